@@ -1,0 +1,35 @@
+// RaiseError: the one failure path of the system.
+//
+// Code that meets a failure calls RaiseError(code, place). It never returns: it throws a
+// Failure carrying the error code, the place code of the call site and the OS error (errno)
+// at the moment of the call. The top of each thread catches it and runs the error end of
+// the process (message, log line, status files, work files, exit code); nothing deep in the
+// code ends the process or catches a Failure to carry on.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace kaskom {
+
+class Failure : public std::exception {
+public:
+    Failure(std::uint32_t code, std::uint32_t place, std::uint32_t osError);
+
+    std::uint32_t Code() const { return code_; }
+    std::uint32_t Place() const { return place_; }
+    std::uint32_t OsError() const { return osError_; }
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::uint32_t code_;
+    std::uint32_t place_;
+    std::uint32_t osError_;
+    std::string text_;
+};
+
+/// Throws Failure(code, place, errno).
+[[noreturn]] void RaiseError(std::uint32_t code, std::uint32_t place);
+
+}  // namespace kaskom

@@ -1,0 +1,84 @@
+// ProgramFile: a buffered file opened with one of the system's one-letter modes.
+//
+// Nearly all file access goes through OpenProgramFile. The modes:
+//   "+" write, create when missing, position at the end (append)
+//   "B" read and write, create when missing
+//   "R" read, must exist; a failed open returns a closed ProgramFile instead of raising
+//   "b" read and write, must exist
+//   "r" read, must exist          "s" read, must exist (shared)
+//   "w" write, replace or create
+// Names are relative to ProgramDir unless `fullName` is set, and an existing file is found
+// ignoring letter case. Failures raise: open 30/1, read 30/3, write 26/4 (26/5 when nothing
+// was stored), unknown mode 500/1.
+//
+// Reads and writes go through one buffer, so byte-at-a-time use costs no system call per
+// byte. Everything written is flushed by Flush(), Close() and the destructor.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kaskom {
+
+struct Session;
+
+class ProgramFile {
+public:
+    ProgramFile() = default;
+    /// Adopts an open descriptor; `position` is where reading or writing starts.
+    ProgramFile(int fd, std::string path, std::uint64_t position);
+    ProgramFile(ProgramFile&& other) noexcept;
+    ProgramFile& operator=(ProgramFile&& other) noexcept;
+    ProgramFile(const ProgramFile&) = delete;
+    ProgramFile& operator=(const ProgramFile&) = delete;
+    ~ProgramFile();
+
+    explicit operator bool() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+    /// The next byte, or -1 at the end of the file.
+    int ReadByte() {
+        if (pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) {
+            return static_cast<unsigned char>(buffer_[pos_++ - bufStart_]);
+        }
+        return ReadByteSlow();
+    }
+    /// Reads up to out.size() bytes; returns how many were read (0 at the end of the file).
+    std::size_t Read(std::span<char> out);
+    /// The rest of the file from the current position.
+    std::string ReadRest();
+
+    void WriteByte(std::uint8_t byte);
+    void Write(std::string_view bytes);
+
+    std::uint64_t Tell() const { return pos_; }
+    void Seek(std::uint64_t position) { pos_ = position; }
+    std::uint64_t Size() const;
+
+    void Flush();
+    /// Flushes and closes; a closed file stays closed.
+    void Close();
+
+private:
+    int ReadByteSlow();
+    void FlushQuietly() noexcept;
+    bool Fill();
+
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t pos_ = 0;
+    std::vector<char> buffer_;
+    std::uint64_t bufStart_ = 0;  ///< file offset of buffer_[0]
+    std::uint64_t bufLen_ = 0;    ///< valid bytes in buffer_
+    bool dirty_ = false;          ///< buffer_ holds bytes not yet written
+};
+
+/// Opens `name` with a one-letter mode (see above).
+ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode,
+                            bool fullName = false);
+
+}  // namespace kaskom

@@ -1,0 +1,44 @@
+// Session: the state of one run of KASKOM.
+//
+// Owns the records of the run (Settings, the command file and its current command), knows
+// where output goes and how the process ends. Operations take the Session by reference;
+// there are no globals, so a test can build as many sessions as it likes in one process.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/command_records.h"
+#include "core/output.h"
+#include "core/process_exit.h"
+#include "core/settings.h"
+
+namespace kaskom {
+
+struct Session {
+    explicit Session(Output& out) : output(out) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Settings settings;
+    CommandFile commandFile;
+    CommandEntry command;
+    Output& output;
+    ProcessExit exit;
+    std::atomic<std::uint32_t> JobsDone{0};
+    /// Set while the error end runs, so that a failure inside it cannot recurse.
+    std::atomic<bool> inErrorEnd{false};
+};
+
+/// `ProgramDir` followed by the name (the name alone when ProgramDir is empty).
+std::string ProgramPath(const Session& session, std::string_view name);
+
+/// Message box only when Debug is on.
+void ShowMessageIfDebug(Session& session, std::string_view text);
+/// Status-screen output gated by Debug / RawDebug.
+void PrintStatusIfDebug(Session& session, std::string_view text, bool addCr);
+void PrintStatusIfRawDebug(Session& session, std::string_view text, bool addCr);
+
+}  // namespace kaskom

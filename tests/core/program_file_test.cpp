@@ -1,0 +1,104 @@
+#include "core/program_file.h"
+
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "core/recording_output.h"
+#include "core/session.h"
+#include "support/temp_dir.h"
+
+namespace kaskom {
+namespace {
+
+class ProgramFileTest : public ::testing::Test {
+protected:
+    ProgramFileTest() : session(output) { session.settings.ProgramDir = dir.Prefix(); }
+
+    test::TempDir dir;
+    RecordingOutput output;
+    Session session;
+};
+
+TEST_F(ProgramFileTest, OpensExistingFilesIgnoringCase) {
+    dir.Write("P_TAX.dat", "abc");
+    ProgramFile file = OpenProgramFile(session, "p_tax.DAT", 'r');
+    EXPECT_EQ(file.ReadByte(), 'a');
+    EXPECT_EQ(file.ReadRest(), "bc");
+    EXPECT_EQ(file.ReadByte(), -1);
+}
+
+TEST_F(ProgramFileTest, CreatesMissingFileAsWritten) {
+    ProgramFile file = OpenProgramFile(session, "New.Fds", 'w');
+    file.Write("x");
+    file.Close();
+    EXPECT_EQ(dir.Read("New.Fds"), "x");
+}
+
+TEST_F(ProgramFileTest, AppendModeWritesAtTheEnd) {
+    dir.Write("era.log", "one\r\n");
+    {
+        ProgramFile file = OpenProgramFile(session, "ERA.LOG", '+');
+        file.Write("two\r\n");
+    }
+    EXPECT_EQ(dir.Read("era.log"), "one\r\ntwo\r\n");
+}
+
+TEST_F(ProgramFileTest, SeekBackOverwritesBufferedBytes) {
+    ProgramFile file = OpenProgramFile(session, "out.dat", 'w');
+    file.Write("12,");
+    file.Seek(file.Tell() - 1);
+    file.Write("\r\n");
+    file.Close();
+    EXPECT_EQ(dir.Read("out.dat"), "12\r\n");
+}
+
+TEST_F(ProgramFileTest, ReadAfterWriteSeesTheNewBytes) {
+    ProgramFile file = OpenProgramFile(session, "rw.tmp", 'B');
+    file.Write("hello");
+    file.Seek(1);
+    EXPECT_EQ(file.ReadByte(), 'e');
+    EXPECT_EQ(file.Size(), 5u);
+}
+
+TEST_F(ProgramFileTest, LargeFilesCrossBufferBoundaries) {
+    std::string big(200'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + i % 26);
+    {
+        ProgramFile file = OpenProgramFile(session, "big.tmp", 'w');
+        file.Write(big);
+    }
+    ProgramFile file = OpenProgramFile(session, "big.tmp", 'r');
+    EXPECT_EQ(file.ReadRest(), big);
+}
+
+TEST_F(ProgramFileTest, MissingFileFailsAsSpecifiedByMode) {
+    EXPECT_FALSE(OpenProgramFile(session, "absent.dat", 'R'));
+    try {
+        OpenProgramFile(session, "absent.dat", 'r');
+        FAIL() << "no failure raised";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Code(), 30u);
+        EXPECT_EQ(failure.Place(), 1u);
+    }
+    EXPECT_TRUE(output.Messages().empty());
+}
+
+TEST_F(ProgramFileTest, DebugShowsTheFailedName) {
+    session.settings.Debug = true;
+    EXPECT_FALSE(OpenProgramFile(session, "absent.dat", 'R'));
+    ASSERT_EQ(output.Messages().size(), 1u);
+    EXPECT_NE(output.Messages()[0].find("absent.dat"), std::string::npos);
+}
+
+TEST_F(ProgramFileTest, UnknownModeRaises500) {
+    try {
+        OpenProgramFile(session, "x", 'q');
+        FAIL() << "no failure raised";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Code(), 500u);
+        EXPECT_EQ(failure.Place(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace kaskom
