@@ -14,24 +14,23 @@ std::string TerminalAddress(std::string_view terminalText) {
 }
 
 std::string EnquiryFor(std::string_view terminalText) {
-    std::string enquiry(3, static_cast<char>(kEot));
+    std::string enquiry(3, kEot);
     enquiry += TerminalAddress(terminalText);
-    enquiry.push_back(static_cast<char>(kEnq));
+    enquiry.push_back(kEnq);
     return enquiry;
 }
 
 std::string FramePacket(char sequenceDigit, std::string_view payload) {
-    std::string packet(1, static_cast<char>(kStx));
+    std::string packet(1, kStx);
     packet.push_back(sequenceDigit);
     packet += payload;
     packet += BlockChecksum(std::string_view(packet).substr(1));
-    packet.push_back(static_cast<char>(kCr));
+    packet.push_back(kCr);
     return packet;
 }
 
 bool PacketChecksumOk(std::string_view packet) {
-    if (packet.size() < 4 || packet.front() != static_cast<char>(kStx) ||
-        packet.back() != static_cast<char>(kCr)) {
+    if (packet.size() < 4 || packet.front() != kStx || packet.back() != kCr) {
         return false;
     }
     const std::string_view body = packet.substr(1, packet.size() - 4);

@@ -11,14 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "convert/work_file.h"
+
 namespace kaskom {
 
-inline constexpr std::uint8_t kStx = 0x02;
-inline constexpr std::uint8_t kEot = 0x04;
-inline constexpr std::uint8_t kEnq = 0x05;
-inline constexpr std::uint8_t kAck = 0x06;
-inline constexpr std::uint8_t kNak = 0x15;
-inline constexpr std::uint8_t kCr = 0x0D;
+// kStx, NextSequenceDigit and the work-file names come with the work files.
+inline constexpr char kEot = 0x04;
+inline constexpr char kEnq = 0x05;
+inline constexpr char kAck = 0x06;
+inline constexpr char kNak = 0x15;
+inline constexpr char kCr = 0x0D;
 
 inline constexpr std::size_t kEnquirySize = 10;
 inline constexpr std::size_t kTerminalDigits = 6;
@@ -41,10 +43,5 @@ std::string FramePacket(char sequenceDigit, std::string_view payload);
 /// True when `packet` runs from STX to CR and its two checksum digits fit the bytes between
 /// STX and them.
 bool PacketChecksumOk(std::string_view packet);
-
-/// The sequence digit after `digit`: "0" … "9", then "0" again.
-constexpr char NextSequenceDigit(char digit) {
-    return digit >= '9' ? '0' : digit + 1;
-}
 
 }  // namespace kaskom

@@ -20,9 +20,6 @@ constexpr int kTurnaroundTries = 3;
 /// A block goes out at most this often; the last send is not waited for.
 constexpr int kBlockSends = 4;
 
-constexpr char kReceivedFile[] = "work01.tmp";
-constexpr char kSendFile[] = "work02.tmp";
-
 bool WriteAll(SerialLine& line, std::string_view bytes) {
     return line.WriteBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
@@ -142,7 +139,7 @@ int BlockProtocol::SendBlockLine(ProgramFile& work) {
     const int first = work.ReadByte();
     if (first < 0) return 2;
     if (first != kStx) RaiseError(44, 1);
-    std::string block(1, static_cast<char>(kStx));
+    std::string block(1, kStx);
     for (;;) {
         const int next = work.ReadByte();
         if (next < 0) RaiseError(44, 3);
@@ -150,7 +147,7 @@ int BlockProtocol::SendBlockLine(ProgramFile& work) {
         if (block.size() >= kMaxSentBlock) RaiseError(44, 2);
         block.push_back(static_cast<char>(next));
     }
-    block.push_back(static_cast<char>(kCr));
+    block.push_back(kCr);
     if (!WriteAll(line_, block)) RaiseError(42, 2);
     return 0;
 }
@@ -206,7 +203,7 @@ void BlockProtocol::ReceiveAllBlocks(ProgramFile& work) {
 }
 
 void BlockProtocol::ReadSession(bool enquiryAnswered) {
-    ProgramFile work = OpenProgramFile(session_, kReceivedFile, 'w');
+    ProgramFile work = OpenProgramFile(session_, kReceivedWorkFile, 'w');
     if (!enquiryAnswered) EnquireWithRetries(1);
     SendCommandWithRetries(1);
     Turnaround();
@@ -244,7 +241,7 @@ void BlockProtocol::SendAllBlocks(ProgramFile& work) {
 }
 
 void BlockProtocol::SendSession() {
-    ProgramFile work = OpenProgramFile(session_, kSendFile, 'r');
+    ProgramFile work = OpenProgramFile(session_, kSendWorkFile, 'r');
     EnquireWithRetries(2);
     SendCommandWithRetries(2);
     SendAllBlocks(work);
