@@ -5,7 +5,7 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
-#include "scripted_line.h"
+#include "modem_line.h"
 
 namespace kaskom {
 namespace {
@@ -22,7 +22,7 @@ class ModemTest : public ::testing::Test {
 
     RecordingOutput output;
     Session session;
-    test::ScriptedLine line;
+    test::ModemLine line;
 };
 
 TEST_F(ModemTest, CarrierAlreadyPresentSendsNothing) {
@@ -60,7 +60,7 @@ TEST_F(ModemTest, FailedStatusReadOrDialWriteFails) {
     EXPECT_FALSE(DialModem(session, line, line.Wait()));
     EXPECT_EQ(line.clock, 1000ms);  // the first look after dialling stops the wait
 
-    test::ScriptedLine refusing;
+    test::ModemLine refusing;
     refusing.failWritesFrom = 1;
     EXPECT_FALSE(DialModem(session, refusing, refusing.Wait()));
     EXPECT_EQ(refusing.clock, 0ms);
@@ -79,7 +79,7 @@ TEST_F(ModemTest, DebugAndRawDebugTraceTheDial) {
 TEST_F(ModemTest, NumberThatCouldCarryModemCommandsIsNotDialled) {
     for (const char* number : {"123\rath", "123\nATZ", "12;H0", "12\b\b\bz", "1\x7f", "\xe1"}) {
         session.settings.ModemNumber = number;
-        test::ScriptedLine fresh;
+        test::ModemLine fresh;
         EXPECT_FALSE(DialModem(session, fresh, fresh.Wait())) << number;
         EXPECT_EQ(fresh.written, "") << number;
     }
@@ -94,7 +94,7 @@ TEST_F(ModemTest, HangUpSendsEscapeAndAthWithTheirPauses) {
 
 TEST_F(ModemTest, HangUpWriteFailuresRaise93WithTheirPlace) {
     for (const auto& [failFrom, place] : {std::pair{1, 2u}, std::pair{2, 3u}}) {
-        test::ScriptedLine failing;
+        test::ModemLine failing;
         failing.failWritesFrom = failFrom;
         try {
             HangUpModem(failing, failing.Wait());

@@ -1,5 +1,5 @@
-// ScriptedLine: a SerialLine for tests, with modem lines, a virtual clock and a script of
-// what the far side answers.
+// ModemLine: an OpenableLine for modem tests, with modem lines that follow a virtual clock
+// and a record of everything done to it.
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,7 @@
 
 namespace kaskom::test {
 
-class ScriptedLine : public OpenableLine {
+class ModemLine : public OpenableLine {
   public:
     // What the line did, in order: "open", "close", "dtr+", "dtr-", "wait 1000",
     // "write <bytes>".
