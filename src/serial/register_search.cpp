@@ -202,7 +202,7 @@ void ReportFound(Session& session, OpenableLine& port) {
     }
 }
 
-int RunFindMode(Session& session, OpenableLine& port, const LineWait& wait) {
+int RunFindModeOn(Session& session, OpenableLine& port, const LineWait& wait) {
     DeleteFile(kFindVerdictFile);
     bool found = FindRegister(session, port, wait);
     if (!found) found = FindRegister(session, port, wait);

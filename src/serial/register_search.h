@@ -38,7 +38,7 @@ void ReportFound(Session& session, OpenableLine& port);
 int RunFindMode(Session& session);
 
 /// The same on a given port object (tests).
-int RunFindMode(Session& session, OpenableLine& port, const LineWait& wait);
+int RunFindModeOn(Session& session, OpenableLine& port, const LineWait& wait);
 
 /// Name of the verdict file of /find, relative to the current directory.
 inline constexpr const char* kFindVerdictFile = "find";

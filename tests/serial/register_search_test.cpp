@@ -131,7 +131,7 @@ TEST_F(RegisterSearchTest, FindModeRewritesSilentlyAndSaysAno) {
     ports.present = {3};
     ports.registerPort = 3;
 
-    EXPECT_EQ(RunFindMode(session, ports, wait), 99);
+    EXPECT_EQ(RunFindModeOn(session, ports, wait), 99);
 
     EXPECT_EQ(dir.Read("find"), "ANO\r\n");
     EXPECT_EQ(dir.Read("job.cmd"), "000001,3,8,1,era\r\n/20-00/D6/;P_TAX\r\n");
@@ -149,7 +149,7 @@ TEST_F(RegisterSearchTest, FindModeWithoutAnyPortSearchesTwiceAndTouchesOnlyFind
     dir.Write("job.cmd", kSerial);
     session.settings.FindMode = true;
 
-    EXPECT_EQ(RunFindMode(session, ports, wait), 0);
+    EXPECT_EQ(RunFindModeOn(session, ports, wait), 0);
 
     EXPECT_EQ(ports.opens.size(), 198u);
     EXPECT_EQ(ports.opens[98], 99u);
@@ -165,7 +165,7 @@ TEST_F(RegisterSearchTest, TerminalOneSearchDoesNotFindAnotherTerminal) {
     ports.present = {3};
     ports.registerPort = 3;
     ports.registerTerminal = "000007";
-    EXPECT_EQ(RunFindMode(session, ports, wait), 0);
+    EXPECT_EQ(RunFindModeOn(session, ports, wait), 0);
     EXPECT_EQ(dir.Read("find"), "NE\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "sts.dat"));
 }
