@@ -37,10 +37,10 @@ class SerialLink final : public LinkOperations {
 }  // namespace
 
 std::unique_ptr<LinkOperations> MakeSerialLink(Session& session) {
-    return MakeSerialLink(session, SleepingWait());
+    return MakeSerialLinkWithWait(session, SleepingWait());
 }
 
-std::unique_ptr<LinkOperations> MakeSerialLink(Session& session, LineWait wait) {
+std::unique_ptr<LinkOperations> MakeSerialLinkWithWait(Session& session, LineWait wait) {
     return std::make_unique<SerialLink>(session, std::move(wait));
 }
 

@@ -19,6 +19,6 @@ struct Session;
 std::unique_ptr<LinkOperations> MakeSerialLink(Session& session);
 
 /// The same with the pauses going through `wait` (tests).
-std::unique_ptr<LinkOperations> MakeSerialLink(Session& session, LineWait wait);
+std::unique_ptr<LinkOperations> MakeSerialLinkWithWait(Session& session, LineWait wait);
 
 }  // namespace kaskom

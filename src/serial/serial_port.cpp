@@ -310,6 +310,10 @@ void SerialPort::StopRawTrace() {
     rawTrace_.Close();
 }
 
+void SerialPort::AbandonRawTrace() noexcept {
+    ProgramFile dropped = std::move(rawTrace_);  // its destructor flushes what it can
+}
+
 void SerialPort::Trace(std::span<const std::uint8_t> bytes) {
     if (!rawTrace_) return;
     rawTrace_.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});

@@ -306,10 +306,10 @@ TEST_F(SerialOperationsTest, MalformedFormatDescriptionBlocksRaiseTheirPlaces) {
          "0/PLU/" +
              good.substr(6),
          63, 1},
-        {block.substr(0, 9), 63, 2},    // inside the first field
-        {block.substr(0, 22), 63, 15},  // last character of the fifth field
-        {block.substr(0, 23), 63, 16},  // first digit of a pair
-        {block.substr(0, 24), 63, 17},  // second digit of a pair
+        {block.substr(0, 8), 63, 2},    // inside the first field
+        {block.substr(0, 21), 63, 15},  // last character of the fifth field
+        {block.substr(0, 22), 63, 16},  // first digit of a pair
+        {block.substr(0, 23), 63, 17},  // second digit of a pair
         {block.substr(0, block.size() - 3), 63, 20},
         {block.substr(0, block.size() - 1), 63, 22},
     };
