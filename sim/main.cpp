@@ -169,7 +169,7 @@ Options ParseOptions(int argc, char** argv) {
 
 /// The symlink that names the device for the PC, removed again at exit.
 class PublishedLink {
-public:
+  public:
     PublishedLink(std::string path, const std::string& target) : path_(std::move(path)) {
         if (path_.empty()) return;
         std::error_code error;
@@ -194,7 +194,7 @@ public:
     PublishedLink(const PublishedLink&) = delete;
     PublishedLink& operator=(const PublishedLink&) = delete;
 
-private:
+  private:
     std::string path_;
     std::string target_;
 };
@@ -210,13 +210,14 @@ int Serve(const Options& options, const sigset_t& stopSignals) {
         std::cerr << "kaskom-sim: sample memory written to " << options.memory.string() << "\n";
     }
 
-    SimLink link = options.port.empty() ? SimLink::OnPty()
-                                        : SimLink::OnPort(options.port, options.framing);
+    SimLink link =
+        options.port.empty() ? SimLink::OnPty() : SimLink::OnPort(options.port, options.framing);
     const PublishedLink published(options.link, link.SlavePath());
     RegisterSimulator simulator(link, memory, options.terminal);
     simulator.SetFaults(options.faults);
     if (options.verbose) {
-        simulator.SetTrace([](std::string_view line) { std::cerr << "kaskom-sim: " << line << "\n"; });
+        simulator.SetTrace(
+            [](std::string_view line) { std::cerr << "kaskom-sim: " << line << "\n"; });
     }
 
     // SIGINT and SIGTERM are blocked in every thread; this one takes them and stops the line.
@@ -226,9 +227,8 @@ int Serve(const Options& options, const sigset_t& stopSignals) {
         link.Stop();
     });
 
-    std::printf("kaskom-sim: terminal %06u on %s%s%s\n", options.terminal,
-                link.SlavePath().c_str(), options.link.empty() ? "" : " as ",
-                options.link.c_str());
+    std::printf("kaskom-sim: terminal %06u on %s%s%s\n", options.terminal, link.SlavePath().c_str(),
+                options.link.empty() ? "" : " as ", options.link.c_str());
     std::fflush(stdout);
     simulator.Run();
 

@@ -45,14 +45,17 @@ std::vector<DataSet> ParseSetFile(const std::string& text) {
         if (line.size() < 2 || line[0] == '#') continue;
         const std::string digits = Upper(line.substr(2));
         switch (line[0]) {
-            case 'H': sets.push_back(DataSet{digits, {}, {}}); break;
+            case 'H':
+                sets.push_back(DataSet{digits, {}, {}});
+                break;
             case 'R':
                 if (!sets.empty()) sets.back().Records.push_back(digits);
                 break;
             case 'S':
                 if (!sets.empty()) sets.back().Stream += digits;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return sets;
@@ -60,9 +63,13 @@ std::vector<DataSet> ParseSetFile(const std::string& text) {
 
 }  // namespace
 
-bool DataSet::StreamMode() const { return Header.compare(0, 2, "00") == 0; }
+bool DataSet::StreamMode() const {
+    return Header.compare(0, 2, "00") == 0;
+}
 
-std::string DataSet::FileCode() const { return Header.substr(StreamMode() ? 2 : 0, 2); }
+std::string DataSet::FileCode() const {
+    return Header.substr(StreamMode() ? 2 : 0, 2);
+}
 
 std::uint32_t DataSet::RecordLength() const {
     std::uint32_t length = 0;
@@ -80,8 +87,7 @@ void DataSet::SetSetNumber(unsigned number) {
     if (Header.size() >= kSetNumberAt + 2) Header.replace(kSetNumberAt, 2, digits);
 }
 
-RegisterMemory::RegisterMemory(std::filesystem::path directory)
-    : directory_(std::move(directory)) {
+RegisterMemory::RegisterMemory(std::filesystem::path directory) : directory_(std::move(directory)) {
     std::filesystem::create_directories(directory_);
 }
 
@@ -108,7 +114,9 @@ void RegisterMemory::WriteText(const std::filesystem::path& path, const std::str
     std::filesystem::rename(temporary, path);
 }
 
-bool RegisterMemory::Empty() const { return FileCodes().empty(); }
+bool RegisterMemory::Empty() const {
+    return FileCodes().empty();
+}
 
 std::vector<DataSet> RegisterMemory::Sets(std::string_view fileCode) const {
     const std::lock_guard lock(mutex_);
@@ -149,9 +157,8 @@ std::string RegisterMemory::Status() const {
 
 void RegisterMemory::StoreStatus(std::string_view digits) {
     const std::lock_guard lock(mutex_);
-    WriteText(PathOf(kStatusFile),
-              "# kaskom-sim status block: 4 hex digits and 18 bytes\n" + std::string(digits) +
-                  "\n");
+    WriteText(PathOf(kStatusFile), "# kaskom-sim status block: 4 hex digits and 18 bytes\n" +
+                                       std::string(digits) + "\n");
 }
 
 void RegisterMemory::StoreBlocks(std::string_view name, const std::vector<std::string>& payloads) {

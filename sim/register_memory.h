@@ -39,7 +39,7 @@ struct DataSet {
 };
 
 class RegisterMemory {
-public:
+  public:
     /// Uses `directory`, creating it when missing. Nothing is read yet.
     explicit RegisterMemory(std::filesystem::path directory);
 
@@ -63,7 +63,7 @@ public:
     void StoreBlocks(std::string_view name, const std::vector<std::string>& payloads);
     std::vector<std::string> Blocks(std::string_view name) const;
 
-private:
+  private:
     std::filesystem::path PathOf(std::string_view name) const;
     std::string ReadText(const std::filesystem::path& path) const;
     void WriteText(const std::filesystem::path& path, const std::string& text);

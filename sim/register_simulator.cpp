@@ -29,7 +29,9 @@ constexpr std::size_t kMaxRecordsPerBlock = 255;
 constexpr std::size_t kStreamBytesPerBlock = 400;
 constexpr std::string_view kHeaderMarker = "/HDR1/";
 
-Clock::time_point After(Clock::duration wait) { return Clock::now() + wait; }
+Clock::time_point After(Clock::duration wait) {
+    return Clock::now() + wait;
+}
 
 std::string Payload(const std::string& packet) {
     // STX and sequence digit before, checksum and CR behind.
@@ -55,10 +57,46 @@ std::string CorruptChecksum(std::string block) {
     return block;
 }
 
+/// The data set a header block (digit and payload) opens, or nothing for another block.
+std::optional<DataSet> HeaderOf(const std::string& block) {
+    if (block.size() < 1 + kHeaderMarker.size() + kHeaderDigitCount ||
+        block.compare(1, kHeaderMarker.size(), kHeaderMarker) != 0) {
+        return std::nullopt;
+    }
+    return DataSet{block.substr(1 + kHeaderMarker.size(), kHeaderDigitCount), {}, {}};
+}
+
+/// Adds the data of one uploaded data block (the payload behind the sequence digit) to
+/// `set`; false, leaving `set` alone, when the block does not fit the set's header.
+bool AddDataBlock(DataSet& set, const std::string& body) {
+    auto number = [&](std::size_t at, std::size_t digits) -> std::optional<std::size_t> {
+        if (body.size() < at + digits) return std::nullopt;
+        std::size_t value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            const int d = HexDigitValue(body[i]);
+            if (d < 0) return std::nullopt;
+            value = value * 16 + static_cast<std::size_t>(d);
+        }
+        return value;
+    };
+    if (set.StreamMode()) {
+        const std::optional<std::size_t> count = number(4, 4);
+        if (!count || body.size() != 10 + *count * 2) return false;
+        set.Stream += body.substr(10);
+        return true;
+    }
+    const std::size_t recordDigits = std::size_t{set.RecordLength()} * 2;
+    const std::optional<std::size_t> count = number(0, 6);
+    if (!count || recordDigits == 0 || body.size() != 8 + *count * recordDigits) return false;
+    for (std::size_t r = 0; r < *count; ++r) {
+        set.Records.push_back(body.substr(8 + r * recordDigits, recordDigits));
+    }
+    return true;
+}
+
 }  // namespace
 
-RegisterSimulator::RegisterSimulator(SimLink& link, RegisterMemory& memory,
-                                     std::uint32_t terminal)
+RegisterSimulator::RegisterSimulator(SimLink& link, RegisterMemory& memory, std::uint32_t terminal)
     : link_(link), memory_(memory), address_(Sprintf("%06u", terminal % 1000000)) {}
 
 void RegisterSimulator::SetFaults(const Faults& faults) {
@@ -146,6 +184,23 @@ RegisterSimulator::Event RegisterSimulator::Next(Clock::time_point deadline) {
     return {EventKind::Byte, *byte};
 }
 
+RegisterSimulator::AfterEot RegisterSimulator::FollowEot() {
+    const Event follow = Next(After(kEnquiryFollowUp));
+    if (follow.kind == EventKind::Timeout) return AfterEot::Lone;
+    if (follow.kind == EventKind::Byte && follow.byte != kEot) {
+        pushedBack_ = follow;
+        return AfterEot::Lone;
+    }
+    // Two EOTs in a row open an enquiry: let it finish and see whom it addresses.
+    for (std::size_t i = 0; follow.kind == EventKind::Byte && i < kEnquirySize; ++i) {
+        const Event next = Next(After(kByteWait));
+        if (next.kind != EventKind::Byte) {
+            return next.kind == EventKind::Enquiry ? AfterEot::Enquiry : AfterEot::Other;
+        }
+    }
+    return follow.kind == EventKind::Enquiry ? AfterEot::Enquiry : AfterEot::Other;
+}
+
 void RegisterSimulator::Send(std::string_view bytes) {
     std::uint32_t pace = 0;
     {
@@ -157,10 +212,17 @@ void RegisterSimulator::Send(std::string_view bytes) {
 
 void RegisterSimulator::Answer(const AnswerFault& fault, char normal) {
     switch (fault.kind) {
-        case AnswerKind::Normal: Send(std::string(1, normal)); break;
-        case AnswerKind::Nak: Send(std::string(1, kNak)); break;
-        case AnswerKind::Silence: break;
-        case AnswerKind::WrongByte: Send(std::string(1, static_cast<char>(fault.wrongByte))); break;
+        case AnswerKind::Normal:
+            Send(std::string(1, normal));
+            break;
+        case AnswerKind::Nak:
+            Send(std::string(1, kNak));
+            break;
+        case AnswerKind::Silence:
+            break;
+        case AnswerKind::WrongByte:
+            Send(std::string(1, static_cast<char>(fault.wrongByte)));
+            break;
     }
 }
 
@@ -237,15 +299,18 @@ RegisterSimulator::Ending RegisterSimulator::Dispatch(const std::string& command
     const char sub = command.size() > 2 ? command[2] : ' ';
     switch (digit) {
         case '1':
-        case '4': return ReceiveUpload(command);
+        case '4':
+            return ReceiveUpload(command);
         case '2':
-        case '5': return SendBlocks(command, DownloadBlocks(FileCodeOf(command)));
+        case '5':
+            return SendBlocks(command, DownloadBlocks(FileCodeOf(command)));
         case '9':
             if (sub == '0') return SendBlocks(command, FormatBlocks());
             if (sub == '9') return SendBlocks(command, StatusBlocks());
             if (sub == '2') return ReceiveUpload(command);
             return AwaitEot(command);
-        default: return AwaitEot(command);
+        default:
+            return AwaitEot(command);
     }
 }
 
@@ -261,7 +326,13 @@ RegisterSimulator::Ending RegisterSimulator::AwaitEot(const std::string& command
             Record(command, false, "no EOT after the command");
             return Ending::Abandoned;
         }
-        if (event.byte == kEot) {
+        if (event.byte != kEot) continue;
+        const AfterEot after = FollowEot();
+        if (after == AfterEot::Enquiry) {
+            Record(command, false, "interrupted by a new enquiry");
+            return Ending::Restart;
+        }
+        if (after == AfterEot::Lone) {
             Record(command, true, "command done");
             return Ending::Done;
         }
@@ -304,18 +375,21 @@ RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& comma
     // Turnaround: the PC hands over the line with EOT and waits for ENQ.
     for (;;) {
         const Event event = Next(After(kPeerTimeout));
-        if (event.kind == EventKind::Enquiry) return Ending::Restart;
+        if (event.kind == EventKind::Enquiry) {
+            Record(command, false, "interrupted by a new enquiry");
+            return Ending::Restart;
+        }
         if (event.kind == EventKind::Timeout) {
             Record(command, false, "no turnaround EOT");
             return Ending::Abandoned;
         }
         if (event.byte != kEot) continue;
-        const Event follow = Next(After(kEnquiryFollowUp));
-        if (follow.kind == EventKind::Enquiry) return Ending::Restart;
-        if (follow.kind == EventKind::Byte) {
-            if (follow.byte == kEot) continue;  // the start of a fresh enquiry
-            pushedBack_ = follow;
+        const AfterEot after = FollowEot();
+        if (after == AfterEot::Enquiry) {
+            Record(command, false, "interrupted by a new enquiry");
+            return Ending::Restart;
         }
+        if (after == AfterEot::Other) continue;
         if (const std::optional<AnswerFault> fault = Take(&Faults::turnaround)) {
             Trace("turnaround answered with a fault");
             Answer(*fault, kEnq);
@@ -338,7 +412,9 @@ RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& comma
             return Ending::Abandoned;
         }
         if (event.byte == kEot && last < 0) {
-            Send(std::string(1, kEnq));  // the PC repeats the turnaround
+            const AfterEot after = FollowEot();
+            if (after == AfterEot::Enquiry) return Ending::Restart;
+            if (after == AfterEot::Lone) Send(std::string(1, kEnq));  // a repeated turnaround
         } else if (event.byte == kAck) {
             if (next == static_cast<int>(blocks.size())) {
                 Send(std::string(1, kEot));
@@ -373,6 +449,12 @@ RegisterSimulator::Ending RegisterSimulator::ReceiveUpload(const std::string& co
             return Ending::Abandoned;
         }
         if (event.byte == kEot) {
+            const AfterEot after = FollowEot();
+            if (after == AfterEot::Enquiry) {
+                Record(command, false, "upload dropped: a new enquiry came instead of EOT");
+                return Ending::Restart;
+            }
+            if (after == AfterEot::Other) continue;
             StoreUpload(command, payloads);
             return Ending::Done;
         }
@@ -401,8 +483,17 @@ RegisterSimulator::Ending RegisterSimulator::ReceiveUpload(const std::string& co
             Answer(*fault, kAck);
             continue;
         }
+        std::string block = packet.substr(1, packet.size() - 4);  // digit and payload
+        if (!payloads.empty()) {
+            if (std::optional<DataSet> set = HeaderOf(payloads.front());
+                set && !AddDataBlock(*set, block.substr(1))) {
+                Trace(Sprintf("block %d does not fit its header: NAK", index));
+                Send(std::string(1, kNak));
+                continue;
+            }
+        }
         Send(std::string(1, kAck));
-        payloads.push_back(packet.substr(1, packet.size() - 4));  // digit and payload
+        payloads.push_back(std::move(block));
     }
 }
 
@@ -412,37 +503,18 @@ void RegisterSimulator::StoreUpload(const std::string& command,
         Record(command, true, "received nothing");
         return;
     }
-    const std::string& first = payloads.front();
-    if (first.compare(1, kHeaderMarker.size(), kHeaderMarker) != 0 ||
-        first.size() < 1 + kHeaderMarker.size() + kHeaderDigitCount) {
-        const std::string name = "cmd" + command.substr(std::min<std::size_t>(1, command.size()), 2);
+    const std::optional<DataSet> header = HeaderOf(payloads.front());
+    if (!header) {
+        const std::string name =
+            "cmd" + command.substr(std::min<std::size_t>(1, command.size()), 2);
         std::vector<std::string> bodies;
         for (const std::string& p : payloads) bodies.push_back(p.substr(1));
         memory_.StoreBlocks(name, bodies);
         Record(command, true, Sprintf("stored %zu blocks as %s", payloads.size(), name.c_str()));
         return;
     }
-    DataSet set{first.substr(1 + kHeaderMarker.size(), kHeaderDigitCount), {}, {}};
-    const std::size_t recordDigits = std::size_t{set.RecordLength()} * 2;
-    for (std::size_t i = 1; i < payloads.size(); ++i) {
-        const std::string body = payloads[i].substr(1);
-        bool fits = false;
-        if (set.StreamMode() && body.size() >= 10) {
-            const std::size_t count = std::strtoul(body.substr(4, 4).c_str(), nullptr, 16);
-            fits = body.size() == 10 + count * 2;
-            if (fits) set.Stream += body.substr(10);
-        } else if (!set.StreamMode() && body.size() >= 8) {
-            const std::size_t count = std::strtoul(body.substr(0, 6).c_str(), nullptr, 16);
-            fits = body.size() == 8 + count * recordDigits && recordDigits > 0;
-            for (std::size_t r = 0; fits && r < count; ++r) {
-                set.Records.push_back(body.substr(8 + r * recordDigits, recordDigits));
-            }
-        }
-        if (!fits) {
-            Record(command, false, Sprintf("upload refused: data block %zu does not fit its header", i));
-            return;
-        }
-    }
+    DataSet set = *header;
+    for (std::size_t i = 1; i < payloads.size(); ++i) AddDataBlock(set, payloads[i].substr(1));
     set.SetSetNumber(1);
     const std::string code = set.FileCode();
     memory_.Store(code, {set});

@@ -37,7 +37,7 @@ struct SessionRecord {
 inline constexpr std::chrono::seconds kPeerTimeout{30};
 
 class RegisterSimulator {
-public:
+  public:
     RegisterSimulator(SimLink& link, RegisterMemory& memory, std::uint32_t terminal);
 
     /// Serves sessions until the link is stopped.
@@ -54,15 +54,20 @@ public:
     /// Receives a line for every event (sessions, faults fired), e.g. to print with --verbose.
     void SetTrace(std::function<void(std::string_view)> trace);
 
-private:
+  private:
     enum class EventKind { Byte, Timeout, Enquiry };
     struct Event {
         EventKind kind;
         std::uint8_t byte = 0;
     };
     enum class Ending { Done, Restart, Abandoned };
+    /// What followed an EOT: nothing (the PC's EOT), an enquiry to us, or one to another
+    /// register.
+    enum class AfterEot { Lone, Enquiry, Other };
 
     Event Next(Clock::time_point deadline);
+    /// Tells the PC's lone EOT from the start of an enquiry.
+    AfterEot FollowEot();
     void Send(std::string_view bytes);
     void Answer(const AnswerFault& fault, char normal);
     std::optional<AnswerFault> Take(AnswerFault Faults::*fault);

@@ -20,10 +20,10 @@ constexpr unsigned kPluItems = 20;
 constexpr unsigned kPluCapacity = 4000;
 
 constexpr std::array<const char*, kPluItems> kPluNames = {
-    "ROHLIK",       "CHLEB KMINOVY", "MLEKO 1L",    "MASLO 250G",   "JOGURT BILY",
-    "EIDAM 30%",    "SUNKA VYBER",   "JABLKA",      "BANANY",       "RAJCATA",
-    "BRAMBORY 2KG", "CUKR 1KG",      "MOUKA HLADKA", "VEJCE 10KS",  "KAVA MLETA",
-    "CAJ CERNY",    "MINERALKA",     "PIVO 0,5L",   "VINO BILE",    "COKOLADA"};
+    "ROHLIK",       "CHLEB KMINOVY", "MLEKO 1L",     "MASLO 250G", "JOGURT BILY",
+    "EIDAM 30%",    "SUNKA VYBER",   "JABLKA",       "BANANY",     "RAJCATA",
+    "BRAMBORY 2KG", "CUKR 1KG",      "MOUKA HLADKA", "VEJCE 10KS", "KAVA MLETA",
+    "CAJ CERNY",    "MINERALKA",     "PIVO 0,5L",    "VINO BILE",  "COKOLADA"};
 
 struct TextEntry {
     const char* code;  ///< the N2 field: four digits
@@ -32,11 +32,21 @@ struct TextEntry {
 
 /// Transaction texts: the tax lines ("200x", "210x", "F31x") carry their rates.
 constexpr std::array<TextEntry, 15> kTransactionTexts = {{
-    {"1001", "HOTOVOST"},   {"1002", "KARTA"},      {"1003", "STRAVENKY"},
-    {"2001", "DPH A 21%"},  {"2002", "DPH B 15%"},  {"2003", "DPH C 10%"},
-    {"2101", "ZAKLAD 21%"}, {"2102", "ZAKLAD 15%"}, {"2103", "ZAKLAD 10%"},
-    {"3001", "MEZISOUCET"}, {"3002", "CELKEM"},     {"3003", "VRACENO"},
-    {"F311", "SAZBA 21%"},  {"F312", "SAZBA 15%"},  {"F313", "SAZBA 10%"},
+    {"1001", "HOTOVOST"},
+    {"1002", "KARTA"},
+    {"1003", "STRAVENKY"},
+    {"2001", "DPH A 21%"},
+    {"2002", "DPH B 15%"},
+    {"2003", "DPH C 10%"},
+    {"2101", "ZAKLAD 21%"},
+    {"2102", "ZAKLAD 15%"},
+    {"2103", "ZAKLAD 10%"},
+    {"3001", "MEZISOUCET"},
+    {"3002", "CELKEM"},
+    {"3003", "VRACENO"},
+    {"F311", "SAZBA 21%"},
+    {"F312", "SAZBA 15%"},
+    {"F313", "SAZBA 10%"},
 }};
 
 constexpr std::array<unsigned, 6> kTaxRates = {21, 15, 10, 0, 0, 0};
@@ -136,8 +146,8 @@ std::vector<std::string> JournalRecords(const std::tm& now) {
                                 now.tm_year + 1900, now.tm_hour, now.tm_min, receipt));
         unsigned total = 0;
         for (const Sale& sale : sales) {
-            lines.push_back(Sprintf("%-17s%8u.%02u A", sale.name, sale.cents / 100,
-                                    sale.cents % 100));
+            lines.push_back(
+                Sprintf("%-17s%8u.%02u A", sale.name, sale.cents / 100, sale.cents % 100));
             total += sale.cents;
         }
         lines.push_back(Sprintf("CELKEM            %8u.%02u", total / 100, total % 100));
@@ -181,8 +191,7 @@ std::string StatusDigits(const std::tm& now) {
 }
 
 /// Generic contents along the template, or the file's own sample contents.
-void FillSet(DataSet& set, std::string_view code, const std::string& expanded,
-             const std::tm& now) {
+void FillSet(DataSet& set, std::string_view code, const std::string& expanded, const std::tm& now) {
     if (code == "D6") {
         set.Stream = TaxTableStream();
     } else if (code == "A2") {
@@ -198,7 +207,11 @@ void FillSet(DataSet& set, std::string_view code, const std::string& expanded,
     } else {
         const unsigned count = code == "11" || code == "32" ? kPluItems : kRecordsPerFile;
         for (unsigned r = 0; r < count; ++r) {
-            set.Records.push_back(SampleRecordDigits(code, expanded, r));
+            // A few descriptions cover more or fewer bytes than their sizes add up to; the
+            // register always sends records of the header's length.
+            std::string record = SampleRecordDigits(code, expanded, r);
+            record.resize(std::size_t{set.RecordLength()} * 2, '0');
+            set.Records.push_back(std::move(record));
         }
     }
     if (!set.StreamMode()) {
@@ -226,13 +239,21 @@ std::string SampleRecordDigits(std::string_view fileCode, std::string_view expan
                     digits += Decimal(0, item.length * 2);
                 }
                 break;
-            case 'S': digits += Decimal(0, item.length * 2 - 1) + "0"; break;
-            case 'T': digits += TextDigits(TextFor(fileCode, record, texts++), item.length); break;
+            case 'S':
+                digits += Decimal(0, item.length * 2 - 1) + "0";
+                break;
+            case 'T':
+                digits += TextDigits(TextFor(fileCode, record, texts++), item.length);
+                break;
             case 'X':
                 digits += TextDigits(TextFor(fileCode, record, texts++), item.length - 1) + "00";
                 break;
-            case 'B': digits += "00"; break;
-            default: digits += std::string(item.length * 2, '0'); break;  // P and the rest
+            case 'B':
+                digits += "00";
+                break;
+            default:
+                digits += std::string(item.length * 2, '0');
+                break;  // P and the rest
         }
     }
     return digits;

@@ -44,10 +44,10 @@ struct Faults {
     AnswerFault turnaround;  ///< answer to the PC's EOT before sending (ENQ normally)
     AnswerFault block;       ///< answer to the PC's block `blockIndex` of an upload (ACK)
 
-    int blockIndex = 0;         ///< the block the block faults below aim at
-    int badChecksumTimes = 0;   ///< send block `blockIndex` with wrong checksum digits
-    int silentBlockTimes = 0;   ///< send nothing when the PC asks for block `blockIndex`
-    int garbageTimes = 0;       ///< send `garbage` just before block `blockIndex`
+    int blockIndex = 0;        ///< the block the block faults below aim at
+    int badChecksumTimes = 0;  ///< send block `blockIndex` with wrong checksum digits
+    int silentBlockTimes = 0;  ///< send nothing when the PC asks for block `blockIndex`
+    int garbageTimes = 0;      ///< send `garbage` just before block `blockIndex`
     std::string garbage = std::string("\x7E\x00\xFF", 3) + "noise";
     /// Send only this many bytes of block `blockIndex` (or, in an upload, answer nothing
     /// from that block on), then stay silent for the rest of the session: the line goes

@@ -120,7 +120,9 @@ SimLink SimLink::OnPort(const std::string& device, const PortFraming& framing) {
     return link;
 }
 
-SimLink::SimLink(SimLink&& other) noexcept { *this = std::move(other); }
+SimLink::SimLink(SimLink&& other) noexcept {
+    *this = std::move(other);
+}
 
 SimLink& SimLink::operator=(SimLink&& other) noexcept {
     if (this != &other) {
@@ -136,7 +138,9 @@ SimLink& SimLink::operator=(SimLink&& other) noexcept {
     return *this;
 }
 
-SimLink::~SimLink() { CloseAll(); }
+SimLink::~SimLink() {
+    CloseAll();
+}
 
 void SimLink::CloseAll() {
     for (int* fd : {&fd_, &slaveFd_, &watchFd_, &stopFd_}) {
@@ -147,7 +151,8 @@ void SimLink::CloseAll() {
 
 void SimLink::Stop() {
     const std::uint64_t one = 1;
-    if (stopFd_ >= 0) [[maybe_unused]] auto written = write(stopFd_, &one, sizeof one);
+    if (stopFd_ >= 0) [[maybe_unused]]
+        auto written = write(stopFd_, &one, sizeof one);
 }
 
 bool SimLink::Stopped() const {
@@ -168,7 +173,8 @@ void SimLink::HandleSlaveEvents() {
 
 bool SimLink::WaitReadable(Clock::time_point deadline) {
     for (;;) {
-        std::array<pollfd, 3> fds = {{{stopFd_, POLLIN, 0}, {fd_, POLLIN, 0}, {watchFd_, POLLIN, 0}}};
+        std::array<pollfd, 3> fds = {
+            {{stopFd_, POLLIN, 0}, {fd_, POLLIN, 0}, {watchFd_, POLLIN, 0}}};
         const nfds_t count = watchFd_ >= 0 ? 3 : 2;
         const Timeout timeout(deadline);
         const int ready = ppoll(fds.data(), count, timeout.get(), nullptr);

@@ -31,7 +31,7 @@ struct PortFraming {
 };
 
 class SimLink {
-public:
+  public:
     /// A new pseudo-terminal; throws std::runtime_error when none can be made.
     static SimLink OnPty();
     /// A real serial device, raw, with the given framing; throws std::runtime_error.
@@ -59,7 +59,7 @@ public:
     void Stop();
     bool Stopped() const;
 
-private:
+  private:
     SimLink() = default;
     /// Waits until the line is readable, the deadline passes or the link stops.
     bool WaitReadable(Clock::time_point deadline);
@@ -67,10 +67,10 @@ private:
     void HandleSlaveEvents();
     void CloseAll();
 
-    int fd_ = -1;         ///< pty master or the port
-    int slaveFd_ = -1;    ///< the simulator's own slave descriptor (pty only)
-    int watchFd_ = -1;    ///< inotify on the slave device (pty only)
-    int stopFd_ = -1;     ///< eventfd, readable once Stop() was called
+    int fd_ = -1;       ///< pty master or the port
+    int slaveFd_ = -1;  ///< the simulator's own slave descriptor (pty only)
+    int watchFd_ = -1;  ///< inotify on the slave device (pty only)
+    int stopFd_ = -1;   ///< eventfd, readable once Stop() was called
     std::string slavePath_;
     std::string buffer_;  ///< bytes read from the line and not yet handed out
     std::size_t bufferPos_ = 0;

@@ -13,7 +13,9 @@ SimulatorThread::SimulatorThread(const SimOptions& options)
     thread_ = std::thread([this] { simulator_.Run(); });
 }
 
-SimulatorThread::~SimulatorThread() { Stop(); }
+SimulatorThread::~SimulatorThread() {
+    Stop();
+}
 
 void SimulatorThread::Stop() {
     link_.Stop();

@@ -34,7 +34,7 @@ struct SimOptions {
 };
 
 class SimulatorThread {
-public:
+  public:
     /// Creates the pseudo-terminal and starts serving; throws std::runtime_error.
     explicit SimulatorThread(const SimOptions& options);
     ~SimulatorThread();
@@ -48,7 +48,7 @@ public:
     /// Stops serving; waits for the thread. Called by the destructor.
     void Stop();
 
-private:
+  private:
     RegisterMemory memory_;
     SimLink link_;
     RegisterSimulator simulator_;
