@@ -14,7 +14,7 @@
 namespace kaskom {
 
 class Failure : public std::exception {
-  public:
+public:
     Failure(std::uint32_t code, std::uint32_t place, std::uint32_t osError);
 
     std::uint32_t Code() const { return code_; }
@@ -22,7 +22,7 @@ class Failure : public std::exception {
     std::uint32_t OsError() const { return osError_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
-  private:
+private:
     std::uint32_t code_;
     std::uint32_t place_;
     std::uint32_t osError_;

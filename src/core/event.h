@@ -11,7 +11,7 @@
 namespace kaskom {
 
 class ManualResetEvent {
-  public:
+public:
     void Set();
     void Reset();
     bool IsSet() const;
@@ -19,7 +19,7 @@ class ManualResetEvent {
     /// Returns true when the event was set within `timeout`.
     bool WaitFor(std::chrono::milliseconds timeout);
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool set_ = false;

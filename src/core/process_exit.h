@@ -13,7 +13,7 @@
 namespace kaskom {
 
 class ProcessExit {
-  public:
+public:
     /// Records the exit code (only the first request counts) and wakes Wait().
     void Request(int code);
     /// The requested code, if any.
@@ -21,7 +21,7 @@ class ProcessExit {
     /// Blocks until a code was requested and returns it.
     int Wait();
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::condition_variable requested_;
     std::optional<int> code_;

@@ -26,7 +26,7 @@ namespace kaskom {
 struct Session;
 
 class ProgramFile {
-  public:
+public:
     ProgramFile() = default;
     /// Adopts an open descriptor; `position` is where reading or writing starts.
     ProgramFile(int fd, std::string path, std::uint64_t position);
@@ -63,7 +63,7 @@ class ProgramFile {
     /// Flushes and closes; a closed file stays closed.
     void Close();
 
-  private:
+private:
     int ReadByteSlow();
     void FlushQuietly() noexcept;
     bool Fill();

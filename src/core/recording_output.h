@@ -10,7 +10,7 @@
 namespace kaskom {
 
 class RecordingOutput : public Output {
-  public:
+public:
     void ShowMessage(std::string_view text, MessageIcon icon) override;
     bool Ask(std::string_view question, bool defaultYes) override;
     void PrintStatus(std::string_view text, bool addCr) override;
@@ -28,7 +28,7 @@ class RecordingOutput : public Output {
     /// The answer given to every question (defaults to each question's default).
     void AnswerQuestionsWith(bool yes);
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
