@@ -93,6 +93,8 @@ void SyncDirectoryOf(const std::string& target) {
 
 void ReplaceFileWhole(std::string_view path, std::string_view content) {
     const std::string target = FinalTarget(path);
+    // A file the user may not write stays as it is, as when it is opened for writing.
+    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) RaiseError(30, 1);
     TemporaryFile temporary(target);
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {

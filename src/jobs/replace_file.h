@@ -10,7 +10,8 @@
 
 namespace kaskom {
 
-/// Replaces the file at `path` with `content`. Failures raise 89 (place 171: the temporary
+/// Replaces the file at `path` with `content`. A file without write permission raises 30/1
+/// as opening it for writing would. Failures raise 89 (place 171: the temporary
 /// file cannot be created, 172: it cannot be written or synced, 173: it cannot be renamed
 /// over the old file); the old file is then left as it was and no temporary file remains.
 void ReplaceFileWhole(std::string_view path, std::string_view content);
