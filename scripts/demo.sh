@@ -12,12 +12,12 @@ cmake --build build --target kaskom kaskom-sim
 
 demo=$(mktemp -d /tmp/kaskom-demo.XXXXXX)
 cp build/kaskom "$demo/"
-build/kaskom-sim --memory "$demo/register" --link "$demo/com1" >"$demo/sim.out" 2>"$demo/sim.log" &
-sim=$!
+coproc SIM { exec build/kaskom-sim --memory "$demo/register" --link "$demo/com1" 2>"$demo/sim.log"; }
+sim=$SIM_PID
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
-# The simulator prints its device as soon as it is ready.
-for _ in $(seq 50); do [ -s "$demo/sim.out" ] && break; sleep 0.1; done
-cat "$demo/sim.out"
+# The simulator prints its device as soon as it is ready for the first enquiry.
+read -r -t 10 ready <&"${SIM[0]}" || { echo "the simulator did not start"; cat "$demo/sim.log"; exit 1; }
+echo "$ready"
 export KASKOM_COM1="$demo/com1"
 cd "$demo"
 

@@ -73,7 +73,7 @@ TEST_F(SerialEndToEnd, UploadedPriceIsReadBack) {
     Write("P_PLU.dat", plu);
     ExpectSuccess(Run({"/10-00/;P_PLU", "/20-00/11/;P_PLU2"}));
     EXPECT_NE(File("P_PLU2.dat").find("00002490,00002490,\"ROHLIK"), std::string::npos);
-    EXPECT_EQ(File("P_PLU2.dat"), plu);
+    EXPECT_TRUE(File("P_PLU2.dat") == plu);
     EXPECT_FALSE(Exists("work02.tmp"));
 }
 
@@ -81,7 +81,7 @@ TEST_F(SerialEndToEnd, ClockAndLogoGoBackToTheRegister) {
     StartRegister();
     ExpectSuccess(Run({"/20-00/D0/;P_TIME", "/20-00/EE/;GLOGO1"}));
     ExpectSuccess(Run({"/10-00/;P_TIME", "/10-00/;GLOGO1", "/20-00/EE/;GLOGO1B"}));
-    EXPECT_EQ(File("GLOGO1B.dat"), File("GLOGO1.dat"));
+    EXPECT_TRUE(File("GLOGO1B.dat") == File("GLOGO1.dat"));
     EXPECT_EQ(LogLines().size(), 5u);
 }
 
@@ -144,10 +144,20 @@ TEST_F(SerialEndToEnd, FourUnansweredSendsEndWith42WithoutWaiting) {
     StartRegister();
     ExpectSuccess(Run({"/20-00/11/;P_PLU"}));
     StopRegister();
-    StartRegister({"--block", "1", "--block-answer-fault", "nak:always"});
-    const auto result = Run({"/10-00/;P_PLU"}, 20s);
+    // The second block of the upload is never answered: three sends wait 5 s each, the
+    // fourth is followed by the error at once.
+    StartRegister({"--block", "1", "--block-answer-fault", "silence:always"});
+    const auto result = Run({"/10-00/;P_PLU"}, 30s);
     ExpectFailure(result, 42, "42,000001,/10-00/;1,0001", "1");
-    EXPECT_LT(result.elapsed, 3s);  // NAKs come at once and the fourth send is not awaited
+    std::size_t sends = 0;
+    const std::string log = SimulatorLog();
+    for (std::size_t at = log.find("block 1 answered"); at != std::string::npos;
+         at = log.find("block 1 answered", at + 1)) {
+        ++sends;
+    }
+    EXPECT_EQ(sends, 4u) << log;
+    EXPECT_GE(result.elapsed, 15s);
+    EXPECT_LT(result.elapsed, 18s);
 }
 
 TEST_F(SerialEndToEnd, SilentRegisterEndsWith38AndErr2) {
