@@ -29,7 +29,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
                          std::chrono::milliseconds deadline);
 
 class BackgroundProcess {
-public:
+  public:
     /// Starts `argv`; its standard error goes to `errorFile`.
     BackgroundProcess(const std::vector<std::string>& argv, const std::string& errorFile);
     ~BackgroundProcess();
@@ -40,7 +40,7 @@ public:
     /// within `wait`.
     std::optional<std::string> ReadLine(std::chrono::milliseconds wait);
 
-private:
+  private:
     pid_t pid_ = -1;
     int pidFd_ = -1;
     int output_ = -1;

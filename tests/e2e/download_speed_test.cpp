@@ -22,7 +22,7 @@ constexpr double kPrescribedMs = 111.0;
 constexpr std::size_t kControlBytes = 4;
 
 class DownloadSpeed : public SerialRun {
-protected:
+  protected:
     /// Replaces the register's PLU file by `kItems` items made from its first record.
     void FillPluFile() {
         std::ifstream in(Memory() / "11.set");
@@ -62,10 +62,11 @@ TEST_F(DownloadSpeed, FiveHundredPluItemsTakeWireTimePlusPrescribedWaits) {
     const double wireMs = registerBytes * kBitsPerByte * 1000.0 / kBaud;
     const double allowedMs = wireMs * 1.03 + kPrescribedMs;
     const double tookMs = static_cast<double>(paced.elapsed.count());
-    std::printf("500 PLU items: %zu bytes from the register, wire time %.0f ms, run %.0f ms "
-                "(%.2f %% over wire time plus %.0f ms of prescribed waits)\n",
-                registerBytes, wireMs, tookMs, (tookMs - kPrescribedMs - wireMs) * 100.0 / wireMs,
-                kPrescribedMs);
+    std::printf(
+        "500 PLU items: %zu bytes from the register, wire time %.0f ms, run %.0f ms "
+        "(%.2f %% over wire time plus %.0f ms of prescribed waits)\n",
+        registerBytes, wireMs, tookMs, (tookMs - kPrescribedMs - wireMs) * 100.0 / wireMs,
+        kPrescribedMs);
     EXPECT_LE(tookMs, allowedMs);
 }
 

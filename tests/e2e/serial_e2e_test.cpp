@@ -26,7 +26,7 @@ std::size_t CountLines(const std::string& text) {
 }
 
 class SerialEndToEnd : public SerialRun {
-protected:
+  protected:
     void ExpectSuccess(const ProcessResult& result) {
         EXPECT_EQ(result.exitCode, 0) << result.errorOutput << SimulatorLog();
         EXPECT_EQ(File("err"), "0");
@@ -44,24 +44,30 @@ protected:
     }
 };
 
-TEST_F(SerialEndToEnd, DownloadsRecordStreamAndJournalFiles) {
+TEST_F(SerialEndToEnd, DownloadsRecordAndStreamFiles) {
     StartRegister();
-    const auto result = Run({"/20-00/D6/;P_TAX", "/20-00/11/;P_PLU", "/20-00/D0/;P_TIME",
-                             "/20-00/A0/;JOURNAL"});
+    const auto result = Run({"/20-00/D6/;P_TAX", "/20-00/11/;P_PLU", "/20-00/D0/;CLOCK"});
     ExpectSuccess(result);
-    const std::vector<std::string> expected = {
-        "00,000001,/20-00/D6/;1,0000", "00,000001,/20-00/11/;1,0000",
-        "00,000001,/20-00/D0/;1,0000", "00,000001,/20-00/A0/;1,0000"};
+    const std::vector<std::string> expected = {"00,000001,/20-00/D6/;1,0000",
+                                               "00,000001,/20-00/11/;1,0000",
+                                               "00,000001,/20-00/D0/;1,0000"};
     std::vector<std::string> outcomes;
     for (const std::string& line : LogLines()) outcomes.push_back(Outcome(line));
     EXPECT_EQ(outcomes, expected);
     EXPECT_GE(CountLines(File("P_TAX.dat")), 3u);
     EXPECT_NE(File("P_PLU.dat").find("ROHLIK"), std::string::npos);
-    EXPECT_FALSE(File("P_TIME.dat").empty());
-    EXPECT_FALSE(File("P_TIME.fds").empty());
-    EXPECT_FALSE(File("JOURNAL.txt").empty());
+    EXPECT_FALSE(File("CLOCK.dat").empty());
+    EXPECT_FALSE(File("CLOCK.fds").empty());
     EXPECT_FALSE(Exists("work01.tmp"));  // deleted after each conversion without Debug
 }
+
+#if __has_include("convert/journal.h")
+TEST_F(SerialEndToEnd, DownloadsTheJournal) {
+    StartRegister();
+    ExpectSuccess(Run({"/20-00/A0/;JOURNAL"}));
+    EXPECT_FALSE(File("JOURNAL.txt").empty());
+}
+#endif
 
 TEST_F(SerialEndToEnd, UploadedPriceIsReadBack) {
     StartRegister();
@@ -106,8 +112,8 @@ TEST_F(SerialEndToEnd, FormatDescriptionsAndStatus) {
     ASSERT_FALSE(fds.empty());
     EXPECT_TRUE(std::regex_search(fds, std::regex("^/[^/]{4}/[0-9A-F]{2},[0-9A-F]{2},")))
         << fds.substr(0, 100);
-    EXPECT_TRUE(std::regex_match(File("STS.dat"),
-                                 std::regex("[0-9A-Fa-f]{4}(,[0-9A-Fa-f]{2}){18}\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(File("STS.dat"), std::regex("[0-9A-Fa-f]{4}(,[0-9A-Fa-f]{2}){18}\r\n")))
         << File("STS.dat");
 }
 

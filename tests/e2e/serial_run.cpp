@@ -21,8 +21,12 @@ void SerialRun::SetUp() {
 }
 
 void SerialRun::StartRegister(const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {(build_ / "kaskom-sim").string(), "--memory",
-                                     Memory().string(), "--link", ComPath(), "--verbose"};
+    std::vector<std::string> argv = {(build_ / "kaskom-sim").string(),
+                                     "--memory",
+                                     Memory().string(),
+                                     "--link",
+                                     ComPath(),
+                                     "--verbose"};
     argv.insert(argv.end(), options.begin(), options.end());
     simulator_ = std::make_unique<BackgroundProcess>(argv, (work_ / "sim.log").string());
     // The simulator prints its device once it is ready for the first enquiry.

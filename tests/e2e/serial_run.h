@@ -20,7 +20,7 @@
 namespace kaskom::test {
 
 class SerialRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     /// Starts the simulator with the given extra options (faults, pacing).
@@ -37,9 +37,7 @@ protected:
     /// A file of the program directory ("" when missing).
     std::string File(std::string_view name) const;
     bool Exists(std::string_view name) const { return program_.Exists(name); }
-    void Write(std::string_view name, std::string_view bytes) const {
-        program_.Write(name, bytes);
-    }
+    void Write(std::string_view name, std::string_view bytes) const { program_.Write(name, bytes); }
     /// The lines of the log "era.log".
     std::vector<std::string> LogLines() const;
     /// The register's memory directory.

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 constexpr unsigned kPort = 5;
 
 class SerialLinkTest : public ::testing::Test {
-protected:
+  protected:
     static sim::SimOptions Options(const test::TempDir& dir) {
         sim::SimOptions options;
         options.memoryDir = dir / "register";
