@@ -2,12 +2,26 @@
 
 #include <optional>
 
+#include "convert/download.h"
 #include "core/error.h"
 #include "core/session.h"
 #include "sdcard/card_files.h"
 #include "sdcard/card_finder.h"
 
 namespace kaskom {
+namespace {
+
+/// The card directory is found once per run; the card files hold all the link needs.
+class SdCardLink : public LinkOperations {
+  public:
+    void Begin(Session& session) override { cardDir_ = BeginCardLink(session); }
+    void Perform(Session& session) override { PerformCardCommand(session, cardDir_); }
+
+  private:
+    std::string cardDir_;
+};
+
+}  // namespace
 
 std::string BeginCardLink(Session& session) {
     const std::optional<std::string> location = LocateCard(session);
@@ -36,7 +50,9 @@ void PerformCardCommand(Session& session, const std::string& cardDir) {
 void DownloadFromCard(Session& session, const std::string& cardDir) {
     CopyCardData(session, cardDir);
     ConvertCardDescription(session, cardDir);
-    // The conversion of work01.tmp follows with the download conversion.
+    RunDownloadConversion(session, LinkKind::SdCard);
 }
+
+std::unique_ptr<LinkOperations> MakeSdLink(Session&) { return std::make_unique<SdCardLink>(); }
 
 }  // namespace kaskom

@@ -1,8 +1,9 @@
 // The SD-card link: runs an SD-card command file ("SDCARD,label,customer,path,log") by
 // converting the files that the register wrote to its card, without talking to a register.
 //
-// The SdWorker of the transfer dispatch calls BeginCardLink once before the first command
-// (it locates the card, sdcard/card_finder.h) and PerformCardCommand for every command:
+// MakeSdLink gives the SdWorker of the transfer dispatch (jobs/transfer.h) the link's
+// operations: Begin locates the card once before the first command (BeginCardLink,
+// sdcard/card_finder.h) and Perform runs every command (PerformCardCommand):
 //   digit 2   download: card data file -> work01.tmp, card description -> HeaderFile, then
 //             the download conversion (record or stream mode) or, for a journal command,
 //             the journal conversion, exactly as after a serial download;
@@ -13,7 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "jobs/link_operations.h"
 
 namespace kaskom {
 
@@ -31,5 +35,8 @@ void PerformCardCommand(Session& session, const std::string& cardDir);
 
 /// The download of digit 2, for record, stream and journal commands.
 void DownloadFromCard(Session& session, const std::string& cardDir);
+
+/// The SD-card link's operations for one command-file run.
+std::unique_ptr<LinkOperations> MakeSdLink(Session& session);
 
 }  // namespace kaskom
