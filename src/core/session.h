@@ -14,6 +14,7 @@
 #include "core/output.h"
 #include "core/process_exit.h"
 #include "core/settings.h"
+#include "core/transfer_state.h"
 
 namespace kaskom {
 
@@ -30,6 +31,9 @@ struct Session {
     std::atomic<std::uint32_t> JobsDone{0};
     /// Set while the error end runs, so that a failure inside it cannot recurse.
     std::atomic<bool> inErrorEnd{false};
+    /// The transfer worker; declared last so that its thread is joined before the rest of
+    /// the session goes away.
+    TransferState transfer;
 };
 
 /// `ProgramDir` followed by the name (the name alone when ProgramDir is empty).

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kModemRi = 0x40;
 inline constexpr std::uint32_t kModemRlsd = 0x80;
 
 class SerialLine {
-public:
+  public:
     virtual ~SerialLine() = default;
 
     /// Applies speed, data bits, parity, stop bits and flow control from Settings.

@@ -1,0 +1,148 @@
+#include "app/startup.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+
+#include "core/builtin_command_files.h"
+#include "core/command_line.h"
+#include "core/error.h"
+#include "core/headless_output.h"
+#include "core/ini_file.h"
+#include "core/session.h"
+#include "core/text_format.h"
+#include "jobs/error_end.h"
+#include "jobs/transfer.h"
+
+#ifndef KASKOM_VERSION
+#define KASKOM_VERSION "unknown"
+#endif
+
+namespace kaskom {
+namespace {
+
+bool SystemKnown() {
+    struct utsname name {};
+    return ::uname(&name) == 0;
+}
+
+/// The defaults of a fresh run before the INI file is read.
+void SetRunDefaults(Settings& s) {
+    s.PortNumber = 1;
+    s.BaudRate = 38400;
+    s.ModemWait = 30;
+    s.ModemUse = 0;
+    s.Simulation = false;
+    s.CommandExtension = "cmd";
+}
+
+void PrintSettingsIfDebug(Session& session) {
+    const Settings& s = session.settings;
+    if (!s.SettingsFileFound) PrintStatusIfDebug(session, "\rSoubor .ini neexistuje.", false);
+    PrintStatusIfDebug(
+        session,
+        Sprintf("\rNastavene hodnoty: \r\npripona_cmd = %s \rticho = %d \rzvuk = %d\rdebug = %d "
+                "\rokno  = %d \rhlaseni = %d\r",
+                s.CommandExtension.c_str(), s.Quiet ? 1 : 0, s.BeepSound, s.Debug ? 1 : 0,
+                s.WindowShown ? 1 : 0, s.ReportResult ? 1 : 0),
+        false);
+}
+
+int Unavailable(const char* option, int exitCode) {
+    std::fprintf(stderr, "kaskom: %s is not available in this build\n", option);
+    return exitCode;
+}
+
+/// The single-action mode asked for, in the order of precedence, or -1 when none.
+int RunSingleAction(Session& session, const SingleActions& actions) {
+    Settings& s = session.settings;
+    if (s.TimeMode) return actions.time ? actions.time(session) : Unavailable("/time", 0);
+    if (s.FirmwareMode) {
+        return actions.firmware ? actions.firmware(session) : Unavailable("/firmware", 1);
+    }
+    if (s.FindMode) return actions.find ? actions.find(session) : Unavailable("/find", 0);
+    if (s.CardFindMode) {
+        s.WindowShown = false;
+        return actions.cardFind ? actions.cardFind(session) : Unavailable("/cardfind", 0);
+    }
+    return -1;
+}
+
+/// This program has no window: a run that asks for one goes on without it and reports its
+/// end and its errors on standard error instead, so that it still ends by itself.
+void GoOnWithoutWindow(Settings& s) {
+    std::fprintf(stderr, "kaskom: no window in this program; running in the background\n");
+    s.WindowShown = false;
+    s.ReportResult = true;
+}
+
+/// `transferReached` tells the caller that the built-in command files are due even when the
+/// command file fails: the utilities need them on the next start.
+int Start(Session& session, const SingleActions& actions, HeadlessOutput* headless,
+          bool& transferReached) {
+    Settings& s = session.settings;
+    SetRunDefaults(s);
+    ReadSettingsFile(session);
+    if (headless) headless->EchoStatus(s.Debug || s.RawDebug);
+    PrintSettingsIfDebug(session);
+
+    if (const int code = RunSingleAction(session, actions); code >= 0) return code;
+    if (!s.RunCommandFile || s.CommandFileName.empty()) {
+        if (s.RunCommandFile) {
+            // /zaves without a command file: there is nothing to run.
+            StartTransfer(session);
+        }
+        WriteBuiltInCommandFiles(session);
+        std::fprintf(stderr,
+                     "kaskom: windowed mode needs kaskom-gui and a display; "
+                     "name a command file to run it in the background\n");
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (s.WindowShown) GoOnWithoutWindow(s);
+    transferReached = true;
+    StartTransfer(session);
+    WriteBuiltInCommandFiles(session);
+    return session.exit.Wait();
+}
+
+}  // namespace
+
+int RunProgram(Session& session, std::span<const std::string> args, const SingleActions& actions,
+               HeadlessOutput* headless) {
+    if (!SystemKnown()) {
+        session.output.ShowMessage("Program pracuje v neznamem operacnim systemu!",
+                                   MessageIcon::Stop);
+        return 0;
+    }
+    const CommandLineOutcome outcome = ParseCommandLine(session, args);
+    switch (outcome.action) {
+        case CommandLineAction::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case CommandLineAction::Version:
+            std::printf("kaskom %s\n", KASKOM_VERSION);
+            return 0;
+        case CommandLineAction::Exit:
+            return outcome.exitCode;
+        case CommandLineAction::Run:
+            break;
+    }
+    int code = 0;
+    bool transferReached = false;
+    try {
+        code = Start(session, actions, headless, transferReached);
+    } catch (const Failure& failure) {
+        RunErrorEnd(session, failure);
+        if (transferReached) WriteBuiltInCommandFiles(session);
+        code = session.exit.Wait();
+    } catch (const std::exception& unexpected) {
+        RunErrorEnd(session, unexpected);
+        if (transferReached) WriteBuiltInCommandFiles(session);
+        code = session.exit.Wait();
+    }
+    JoinTransferWorker(session);
+    return code;
+}
+
+}  // namespace kaskom

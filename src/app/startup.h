@@ -1,0 +1,34 @@
+// The start-up of kaskom: from argv to the exit code.
+//
+// Order: check the system (uname), parse the command line, set the run's defaults, read
+// KASKOM.INI, print the settings when Debug asks for it, run a single-action mode (/time,
+// /firmware, /find, /cardfind) when one was asked for, otherwise start the command file's
+// transfer, write the missing built-in command files and wait for the run to end through
+// session.exit. A failure on this thread ends through the error end like one on a worker.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+namespace kaskom {
+
+struct Session;
+class HeadlessOutput;
+
+/// A single-action mode: returns the process exit code. Empty: not part of this build.
+using SingleAction = std::function<int(Session&)>;
+
+struct SingleActions {
+    SingleAction time;      ///< /time: set the register's clock (exit 0)
+    SingleAction firmware;  ///< /firmware: read the firmware version (exit 0, 1 on failure)
+    SingleAction find;      ///< /find: search the serial ports (exit 99 found, 0 not)
+    SingleAction cardFind;  ///< /cardfind, /hledejkartu: locate the SD card (drive number)
+};
+
+/// Runs the program; returns its exit code. `headless` (may be null) gets the status echo
+/// switched on when Debug or RawDebug is set.
+int RunProgram(Session& session, std::span<const std::string> args, const SingleActions& actions,
+               HeadlessOutput* headless);
+
+}  // namespace kaskom

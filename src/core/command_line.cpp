@@ -1,0 +1,194 @@
+#include "core/command_line.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/session.h"
+
+namespace kaskom {
+namespace {
+
+struct OptionRule {
+    std::string_view text;
+    void (*apply)(Settings&);
+};
+
+// Tested in this order; a later match overrides an earlier one.
+constexpr std::array kOptions = {
+    OptionRule{"/dd", [](Settings& s) { s.RawDebug = s.Given.RawDebug = true; }},
+    OptionRule{"/d",
+               [](Settings& s) {
+                   s.Debug = true;
+                   s.Given.Debug = true;
+               }},
+    OptionRule{"/d-",
+               [](Settings& s) {
+                   s.Debug = false;
+                   s.Given.Debug = true;
+               }},
+    OptionRule{"/window", [](Settings& s) { s.WindowShown = s.Given.WindowShown = true; }},
+    OptionRule{"/window-",
+               [](Settings& s) {
+                   s.WindowShown = false;
+                   s.Given.WindowShown = true;
+               }},
+    OptionRule{"/quiet", [](Settings& s) { s.Quiet = s.Given.Quiet = true; }},
+    OptionRule{"/quiet-",
+               [](Settings& s) {
+                   s.Quiet = false;
+                   s.Given.Quiet = true;
+               }},
+    OptionRule{"/nokomun", [](Settings& s) { s.NoComm = s.Given.NoComm = true; }},
+    OptionRule{"/nokomun-",
+               [](Settings& s) {
+                   s.NoComm = false;
+                   s.Given.NoComm = true;
+               }},
+    OptionRule{"/nodtr", [](Settings& s) { s.NoDtr = true; }},
+    OptionRule{"/nodtr-", [](Settings& s) { s.NoDtr = false; }},
+    OptionRule{"/konverze", [](Settings& s) { s.CharConversion = s.Given.CharConversion = true; }},
+    OptionRule{"/konverze-",
+               [](Settings& s) {
+                   s.CharConversion = false;
+                   s.Given.CharConversion = true;
+               }},
+    OptionRule{"/mess", [](Settings& s) { s.ReportResult = s.Given.ReportResult = true; }},
+    OptionRule{"/mess-",
+               [](Settings& s) {
+                   s.ReportResult = false;
+                   s.Given.ReportResult = true;
+               }},
+    OptionRule{"/time", [](Settings& s) { s.TimeMode = s.RunCommandFile = true; }},
+    OptionRule{"/firmware", [](Settings& s) { s.FirmwareMode = s.RunCommandFile = true; }},
+    OptionRule{"/find", [](Settings& s) { s.FindMode = true; }},
+    OptionRule{"/hledejkartu", [](Settings& s) { s.CardFindMode = true; }},
+    OptionRule{"/cardfind",
+               [](Settings& s) {
+                   s.CardFindMode = s.RunCommandFile = true;
+                   s.WindowShown = false;
+               }},
+    OptionRule{"/zaves",
+               [](Settings& s) {
+                   s.HangUpRequested = 1;
+                   s.RunCommandFile = true;
+               }},
+    OptionRule{"/extendjournal", [](Settings& s) { s.ExtendJournal = true; }},
+    OptionRule{"/progress", [](Settings& s) { s.ShowProgress = true; }},
+};
+
+bool IsOption(std::string_view arg) {
+    return !arg.empty() && arg.front() == '/' && arg.find('/', 1) == std::string_view::npos;
+}
+
+bool IsBlank(std::string_view arg) {
+    return arg.find_first_not_of(' ') == std::string_view::npos;
+}
+
+void SetCommandLineDefaults(Settings& s) {
+    s.Debug = s.RawDebug = s.WindowShown = s.Quiet = s.NoComm = s.NoDtr = false;
+    s.CharConversion = s.ReportResult = false;
+    s.TimeMode = s.FirmwareMode = s.FindMode = s.CardFindMode = false;
+    s.RunCommandFile = s.ExtendJournal = false;
+    s.HangUpRequested = 0;
+    s.ShowProgress = true;
+    s.ReceiveTimeout = 10;
+    s.CommandDelay = 1600;
+    s.Given = OptionGiven{};
+    s.CommandFileName.clear();
+}
+
+std::string ProgramDirOf(std::string_view program) {
+    const auto slash = program.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(program.substr(0, slash + 1));
+}
+
+std::string CommandFileNameOf(std::string_view arg) {
+    const auto slash = arg.rfind('/');
+    if (slash != std::string_view::npos) arg.remove_prefix(slash + 1);
+    std::string name;
+    for (const char c : arg) {
+        if (c == '"') continue;  // quotes are never part of a name
+        name.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> args) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--help") return {CommandLineAction::Help, 0};
+        if (args[i] == "--version") return {CommandLineAction::Version, 0};
+    }
+    std::size_t length = 0;
+    for (const std::string& arg : args) length += arg.size() + 1;
+    if (length > 0) --length;  // no space after the last argument
+    if (length > kMaxCommandLine) {
+        session.output.ShowMessage("Prilis dlouhy prikazovy radek.", MessageIcon::Exclamation);
+        return {CommandLineAction::Exit, 501};
+    }
+
+    Settings& s = session.settings;
+    SetCommandLineDefaults(s);
+    bool anythingLeft = false;
+    std::string_view commandFileArg;
+    bool haveCommandFile = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i > 0 && IsOption(arg)) continue;
+        if (IsBlank(arg)) continue;
+        anythingLeft = true;
+        if (i > 0) {
+            commandFileArg = arg;
+            haveCommandFile = true;
+        }
+    }
+    for (const OptionRule& rule : kOptions) {
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (IsOption(args[i]) && args[i].find(rule.text) != std::string::npos) {
+                rule.apply(s);
+                break;
+            }
+        }
+    }
+    if (!anythingLeft) return {CommandLineAction::Exit, 502};
+
+    s.ProgramDir = args.empty() ? std::string() : ProgramDirOf(args[0]);
+    if (haveCommandFile) s.CommandFileName = CommandFileNameOf(commandFileArg);
+    if (!s.CommandFileName.empty()) {
+        s.RunCommandFile = true;
+    } else if (!s.TimeMode && !s.FirmwareMode && !s.FindMode) {
+        s.WindowShown = true;
+    }
+    return {};
+}
+
+std::string UsageText() {
+    return "Usage: kaskom [COMMAND-FILE] [OPTIONS]\n"
+           "Runs the commands of COMMAND-FILE (in the program's directory, extension from\n"
+           "KASKOM.INI, default .cmd) against a Sharp ER-A280N/F register and ends with the\n"
+           "error code of the run (0 on success).\n"
+           "\n"
+           "Options (case-sensitive; a trailing '-' switches off):\n"
+           "  /d /d-            diagnostic messages and status lines, work files kept\n"
+           "  /dd               byte trace of the serial line in \"rsdata\" (implies /d)\n"
+           "  /window /window-  show the window (needs a display and kaskom-gui)\n"
+           "  /quiet /quiet-    no beeps\n"
+           "  /nokomun          convert only, never open the port\n"
+           "  /nodtr            leave DTR alone\n"
+           "  /konverze         convert CP1250 characters to the register's characters\n"
+           "  /mess /mess-      report the end and errors also without a window\n"
+           "  /extendjournal    extra markers in converted journals\n"
+           "  /progress         blinking progress icon (default)\n"
+           "  /zaves            hang the modem up when the port closes\n"
+           "Single actions:\n"
+           "  /find             search the serial ports for a register (exit 99 found, 0 not)\n"
+           "  /cardfind         locate the register's SD card (exit: drive number, 0 none)\n"
+           "  /time /firmware   set the register's clock / read its firmware version\n"
+           "  --help, --version\n"
+           "Without a command file the window opens (kaskom-gui).\n";
+}
+
+}  // namespace kaskom

@@ -1,0 +1,42 @@
+// The command line: the command file to run and the options that switch behaviour.
+//
+// kaskom [options] [command-file] [options]. An argument is an option when it starts with
+// "/" and holds no other "/"; each option of the system's table that occurs as a substring
+// of such an argument takes effect, in the table's order (so "/window-" also contains
+// "/window" and, tested later, wins; "/dd" also switches Debug on). Options are
+// case-sensitive; unknown ones are ignored. The command file is the last other argument,
+// of which only the name after its last "/" counts: command files always live in the
+// program's directory, which is argv[0] up to its last "/".
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace kaskom {
+
+struct Session;
+
+enum class CommandLineAction {
+    Run,      ///< go on with the start-up
+    Help,     ///< "--help": print the usage, exit 0
+    Version,  ///< "--version": print the version, exit 0
+    Exit,     ///< end at once with `exitCode` (501, 502)
+};
+
+struct CommandLineOutcome {
+    CommandLineAction action = CommandLineAction::Run;
+    int exitCode = 0;
+};
+
+/// Longest command line accepted (program name and arguments joined by single spaces).
+inline constexpr std::size_t kMaxCommandLine = 1023;
+
+/// Fills the command-line fields of session.settings from argv (args[0] is the program).
+/// A too long line shows "Prilis dlouhy prikazovy radek." and gives Exit 501; a line of
+/// nothing but options (no program name either) gives Exit 502.
+CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> args);
+
+/// The usage text printed by --help and in windowed mode without a window.
+std::string UsageText();
+
+}  // namespace kaskom

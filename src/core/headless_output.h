@@ -1,0 +1,50 @@
+// HeadlessOutput: the Output of a run without a window.
+//
+// A message box becomes one line on standard error, in UTF-8, prefixed "kaskom: ", with its
+// line breaks turned into spaces; a question takes its default answer; beeps and the progress
+// icon do nothing. Status text is kept on a StatusScreen as the window would show it. It is
+// echoed to standard error, one line per completed screen line, only when echoing is switched
+// on: the program does that when Debug or RawDebug is set, so that a plain background run
+// prints nothing while a run with /d shows its diagnostic lines.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "core/output.h"
+#include "core/status_screen.h"
+
+namespace kaskom {
+
+class HeadlessOutput : public Output {
+  public:
+    explicit HeadlessOutput(std::FILE* stream = stderr) : stream_(stream) {}
+
+    void ShowMessage(std::string_view text, MessageIcon icon) override;
+    bool Ask(std::string_view question, bool defaultYes) override;
+    void PrintStatus(std::string_view text, bool addCr) override;
+    void Beep(std::int32_t) override {}
+    void StartProgressIcon(ProgressKind, int) override {}
+    void ProgressTick(ProgressKind) override {}
+    void StopProgressIcon(ProgressKind) override {}
+
+    /// Status text also goes to the stream (Debug runs).
+    void EchoStatus(bool on);
+    /// A copy of the screen row, for tests and diagnostics.
+    std::string ScreenRow(int row) const;
+
+  private:
+    void FlushPendingLine();
+
+    std::FILE* stream_;
+    mutable std::mutex mutex_;
+    StatusScreen screen_;
+    bool echo_ = false;
+    std::string pending_;  ///< echoed status text not yet ended by CR or LF
+};
+
+/// The text of a message box as one line: CR and LF runs become one space, the ends trimmed.
+std::string OneLine(std::string_view text);
+
+}  // namespace kaskom

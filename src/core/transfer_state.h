@@ -1,0 +1,49 @@
+// TransferState: what the session keeps about the transfer worker of the current job.
+//
+// The links (serial, SD card) are plugged in as factories of LinkOperations
+// (jobs/link_operations.h): the program sets them at start-up, tests set fakes. The worker
+// thread, its done events and the busy flag live here so that StartTransfer can refuse a
+// second job while one runs and the session can join the worker before it goes away.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/event.h"
+
+namespace kaskom {
+
+struct Session;
+class LinkOperations;
+
+/// Makes the operations of one link for one command-file run; empty: the link is missing.
+using LinkFactory = std::function<std::unique_ptr<LinkOperations>(Session&)>;
+
+struct LinkFactories {
+    LinkFactory serial;  ///< header "000001,1,7,1,era"
+    LinkFactory sdCard;  ///< header "SDCARD,,,,era"
+};
+
+struct TransferState {
+    TransferState() = default;
+    TransferState(const TransferState&) = delete;
+    TransferState& operator=(const TransferState&) = delete;
+    ~TransferState() {
+        if (worker.joinable()) worker.join();
+    }
+
+    LinkFactories links;
+    /// Set by the SerialWorker when its command file is finished (not in Simulation).
+    ManualResetEvent WorkerDoneEvent;
+    /// Set by the SdWorker when its command file is finished.
+    ManualResetEvent SdDoneEvent;
+    /// Set whenever the worker thread has left its body, success or failure.
+    ManualResetEvent workerFinished;
+    /// True from StartTransfer until the worker thread has left its body.
+    std::atomic<bool> workerRunning{false};
+    std::thread worker;
+};
+
+}  // namespace kaskom

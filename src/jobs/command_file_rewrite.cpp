@@ -1,0 +1,239 @@
+#include "jobs/command_file_rewrite.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/file_names.h"
+#include "core/program_file.h"
+#include "core/session.h"
+#include "core/text_format.h"
+#include "jobs/replace_file.h"
+#include "serial/speed_table.h"
+
+namespace kaskom {
+namespace {
+
+constexpr std::uint32_t kBadContent = 51;
+constexpr std::size_t kLongestFirstField = 64;  ///< with its comma
+constexpr std::size_t kLongestRest = 2048;      ///< from the comma after the port on
+
+/// The error places of one kind of rewrite.
+struct RewritePlaces {
+    std::uint32_t empty;
+    std::uint32_t unended;
+};
+constexpr RewritePlaces kPortPlaces{51, 52};
+constexpr RewritePlaces kSpeedPlaces{54, 55};
+constexpr RewritePlaces kTerminalPlaces{59, 60};
+
+enum class HeaderKind { Named, Network, Serial };
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+/// Serial headers start with the terminal number and have a "," before any "."; a network
+/// header has an address (with dots) first, an SD-card or other named header a letter.
+HeaderKind ClassifyHeader(std::string_view text, RewritePlaces places) {
+    if (text.empty()) RaiseError(kBadContent, places.empty);
+    if (IsAsciiLetter(text.front())) return HeaderKind::Named;
+    const auto separator = text.find_first_of(".,");
+    if (separator == std::string_view::npos) RaiseError(kBadContent, places.unended);
+    return text[separator] == '.' ? HeaderKind::Network : HeaderKind::Serial;
+}
+
+struct CommandFileText {
+    std::string path;  ///< the file as found, for replacing it
+    std::string text;
+};
+
+CommandFileText ReadCommandFile(Session& session, std::string_view fileName) {
+    ProgramFile file = OpenProgramFile(session, fileName, 'r');
+    CommandFileText content{file.Path(), file.ReadRest()};
+    file.Close();
+    return content;
+}
+
+/// Writes the new text only when something changed, so an unchanged file keeps its time.
+void StoreIfChanged(const CommandFileText& file, const std::string& updated) {
+    if (updated != file.text) ReplaceFileWhole(file.path, updated);
+}
+
+/// Names of the regular files "*.<extension>" in ProgramDir (extension ignoring case), in
+/// name order. The whole list is taken before any file is replaced, so a replaced file is
+/// never met twice.
+std::vector<std::string> ListCommandFiles(const Session& session, std::string_view extension) {
+    const std::string dir =
+        session.settings.ProgramDir.empty() ? std::string(".") : session.settings.ProgramDir;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.c_str()), ::closedir);
+    if (!listing) RaiseError(89, 9);
+    const std::string suffix = "." + std::string(extension);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing.get());
+        if (entry == nullptr) {
+            if (errno != 0) RaiseError(89, 10);
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name.size() < suffix.size() ||
+            !EqualsIgnoringCase(name.substr(name.size() - suffix.size()), suffix)) {
+            continue;
+        }
+        struct stat st {};
+        const std::string path = ProgramPath(session, name);
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RewriteOneFile(Session& session, unsigned what, std::string_view fileName) {
+    switch (what) {
+        case kRewritePort:
+            RewritePort(session, fileName);
+            break;
+        case kRewriteSpeed:
+            RewriteSpeed(session, fileName);
+            break;
+        case kRewritePort | kRewriteSpeed:
+            RewritePort(session, fileName);
+            RewriteSpeed(session, fileName);
+            break;
+        case kRewriteTerminal:
+            RewriteTerminal(session, fileName);
+            break;
+        case kRewriteAll:
+            RewritePort(session, fileName);
+            RewriteSpeed(session, fileName);
+            RewriteTerminal(session, fileName);
+            break;
+        default:
+            break;
+    }
+}
+
+const char* ReportText(unsigned what) {
+    switch (what) {
+        case kRewritePort:
+            return "\rV prikazovych souborech bylo prepsano cislo portu.\r";
+        case kRewriteSpeed:
+            return "\rV prikazovych souborech byla prepsana rychlost.\r";
+        case kRewritePort | kRewriteSpeed:
+            return "\rPrikazove soubory byly nastaveny na novy port a rychlost.\r";
+        case kRewriteTerminal:
+            return "\rV prikazovych souborech bylo prepsano cislo terminalu.\r";
+        default:
+            return nullptr;
+    }
+}
+
+/// Switches CommandExtension to "cmx" for the program's own command files and back again,
+/// also when the pass fails.
+class BuiltInExtension {
+  public:
+    explicit BuiltInExtension(Session& session)
+        : session_(session), saved_(std::exchange(session.settings.CommandExtension, "cmx")) {}
+    BuiltInExtension(const BuiltInExtension&) = delete;
+    BuiltInExtension& operator=(const BuiltInExtension&) = delete;
+    ~BuiltInExtension() { session_.settings.CommandExtension = std::move(saved_); }
+
+  private:
+    Session& session_;
+    std::string saved_;
+};
+
+}  // namespace
+
+int RewriteCommandFiles(Session& session, unsigned what, bool interactive, bool report,
+                        const PortSpeedTerminalDialog& dialog) {
+    if (interactive) {
+        if (!dialog) return 0;
+        const std::optional<DialogFields> chosen = dialog(ReadDialogPresets(session));
+        if (!chosen) return 0;
+        AcceptDialogFields(session, *chosen);
+    }
+    const std::vector<std::string> names =
+        ListCommandFiles(session, session.settings.CommandExtension);
+    if (names.empty()) {
+        if (!session.settings.FindMode) {
+            session.output.ShowMessage("Prikazovy soubor nenalezen.", MessageIcon::Exclamation);
+        }
+        return 1;
+    }
+    for (const std::string& name : names) {
+        PrintStatusIfDebug(session, Sprintf("Upravuji soubor %s.\r", name.c_str()), false);
+        RewriteOneFile(session, what, name);
+    }
+    if (report) {
+        if (const char* text = ReportText(what)) session.output.PrintStatus(text, false);
+    }
+    return 1;
+}
+
+int RewriteFromMenu(Session& session, unsigned what, const PortSpeedTerminalDialog& dialog) {
+    if (RewriteCommandFiles(session, what, true, false, dialog) != 1) return 0;
+    BuiltInExtension builtIn(session);
+    RewriteCommandFiles(session, what, false, true);
+    return 1;
+}
+
+void RewriteFoundValues(Session& session) {
+    RewriteCommandFiles(session, kRewriteAll, false, false);
+    BuiltInExtension builtIn(session);
+    RewriteCommandFiles(session, kRewriteAll, false, true);
+}
+
+void RewritePort(Session& session, std::string_view fileName) {
+    const CommandFileText file = ReadCommandFile(session, fileName);
+    if (ClassifyHeader(file.text, kPortPlaces) != HeaderKind::Serial) return;
+    const std::size_t firstFieldEnd = file.text.find(',') + 1;
+    if (firstFieldEnd > kLongestFirstField) RaiseError(kBadContent, 152);
+    std::size_t restStart = file.text.find(',', firstFieldEnd);
+    if (restStart == std::string::npos) restStart = file.text.size();
+    if (file.text.size() - restStart > kLongestRest) RaiseError(kBadContent, 153);
+    std::string updated = file.text.substr(0, firstFieldEnd);
+    updated += Sprintf("%u", session.settings.PortNumber);
+    updated.append(file.text, restStart);
+    StoreIfChanged(file, updated);
+}
+
+void RewriteSpeed(Session& session, std::string_view fileName) {
+    const CommandFileText file = ReadCommandFile(session, fileName);
+    if (ClassifyHeader(file.text, kSpeedPlaces) != HeaderKind::Serial) return;
+    const std::size_t portEnd = file.text.find(',', file.text.find(',') + 1);
+    if (portEnd == std::string::npos) RaiseError(kBadContent, 57);
+    const std::size_t speedAt = portEnd + 1;
+    if (speedAt >= file.text.size()) RaiseError(kBadContent, 58);
+    // A rate without a digit of its own (300 baud, above 115200) leaves the speed as it is.
+    const std::optional<char> code = SpeedCodeOfBaudRate(session.settings.BaudRate);
+    if (!code) return;
+    std::string updated = file.text;
+    updated[speedAt] = *code;
+    StoreIfChanged(file, updated);
+}
+
+void RewriteTerminal(Session& session, std::string_view fileName) {
+    const CommandFileText file = ReadCommandFile(session, fileName);
+    if (ClassifyHeader(file.text, kTerminalPlaces) != HeaderKind::Serial) return;
+    const std::string digits = Sprintf("%06u", session.settings.TerminalNumber);
+    // The terminal field is normally six characters and is overwritten in place. A shorter
+    // one ("1,1,7,1,era" is a valid header) is replaced whole, so that the six digits do not
+    // run over the port and speed fields.
+    std::string updated = file.text;
+    updated.replace(0, file.text.find(','), digits);
+    StoreIfChanged(file, updated);
+}
+
+}  // namespace kaskom

@@ -1,0 +1,437 @@
+#include "jobs/command_interpreter.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "convert/hex.h"
+#include "core/error.h"
+#include "core/file_names.h"
+#include "core/program_file.h"
+#include "core/session.h"
+#include "core/text_format.h"
+#include "jobs/card_file_table.h"
+
+namespace kaskom {
+namespace {
+
+constexpr std::size_t kMaxFileNameLength = 260;
+constexpr std::size_t kMinFileSize = 22;
+constexpr std::size_t kMaxFileSize = 2048;
+constexpr std::size_t kMaxCommandText = 200;
+constexpr std::size_t kMaxDataName = 260;
+constexpr std::size_t kMaxLogName = 120;
+constexpr std::size_t kMaxHeaderSkip = 121;
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// Decimal value in the manner of atoi (sign, leading digits); saturates instead of
+/// overflowing.
+long long LeadingNumber(std::string_view text) {
+    const std::string copy(text);
+    return std::strtoll(copy.c_str(), nullptr, 10);
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+/// Every CR or LF becomes CR, a CR or LF right after a CR is dropped, and the byte that
+/// follows a dropped one is taken as it stands. CR LF is thus one CR, a lone LF a CR, and
+/// an empty line written CR LF CR LF two CRs.
+std::string NormaliseLineEnds(std::string_view raw) {
+    std::string text;
+    text.reserve(raw.size() + 1);
+    bool takeAsIs = false;
+    for (const char c : raw) {
+        if (takeAsIs) {
+            text.push_back(c);
+            takeAsIs = false;
+        } else if (c == '\r' || c == '\n') {
+            if (!text.empty() && text.back() == '\r') {
+                takeAsIs = true;
+            } else {
+                text.push_back('\r');
+            }
+        } else {
+            text.push_back(c);
+        }
+    }
+    if (text.empty() || text.back() != '\r') text.push_back('\r');
+    return text;
+}
+
+std::string CommandFilePath(Session& session) {
+    std::string name = session.settings.CommandFileName;
+    if (name.empty()) RaiseError(50, 1);
+    if (name.size() > kMaxFileNameLength) RaiseError(50, 2);
+    for (char& c : name) c = Lower(c);
+    session.settings.CommandFileName = name;
+    const auto dot = name.find('.');
+    if (dot == std::string::npos) {
+        name += '.';
+        name += session.settings.CommandExtension;
+    } else if (name.substr(dot + 1) != session.settings.CommandExtension) {
+        RaiseError(50, 3);
+    }
+    return name;
+}
+
+void LoadText(Session& session) {
+    const std::string name = CommandFilePath(session);
+    ProgramFile file = OpenProgramFile(session, name, 'r');
+    const std::uint64_t size = file.Size();
+    if (size < kMinFileSize) RaiseError(50, 4);
+    if (size > kMaxFileSize) RaiseError(50, 5);
+    if (!session.commandFile.Text.empty()) RaiseError(100, 3);
+    session.commandFile.Text = NormaliseLineEnds(file.ReadRest());
+}
+
+// ---------------------------------------------------------------------------------------
+// Header
+
+/// Walks the header line by line of fields; every field check raises 51 with its place.
+class HeaderReader {
+  public:
+    explicit HeaderReader(const std::string& text) : text_(text) {}
+
+    std::size_t Position() const { return pos_; }
+    char At(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+
+    /// The characters up to one of `ends` (which is passed over), at most `max` of them;
+    /// raises `tooLong` when there are more or the text ends first.
+    std::string_view Field(std::string_view ends, std::size_t max, std::uint32_t tooLong) {
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && ends.find(text_[pos_]) == std::string_view::npos) {
+            if (pos_ - start >= max) RaiseError(51, tooLong);
+            ++pos_;
+        }
+        if (pos_ >= text_.size()) RaiseError(51, tooLong);
+        const std::string_view field(text_.data() + start, pos_ - start);
+        ++pos_;
+        return field;
+    }
+
+    /// One character followed by ","; raises `place` otherwise.
+    char SingleCharacter(std::uint32_t place) {
+        if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != ',') RaiseError(51, place);
+        const char c = text_[pos_];
+        pos_ += 2;
+        return c;
+    }
+
+    /// Skips to the first "/" or "$" (or the end of the text).
+    void SkipToFirstCommand() {
+        std::size_t skipped = 0;
+        while (pos_ < text_.size() && text_[pos_] != '/' && text_[pos_] != '$') {
+            if (++skipped > kMaxHeaderSkip) RaiseError(51, 29);
+            ++pos_;
+        }
+    }
+
+  private:
+    const std::string& text_;
+    std::size_t pos_ = 0;
+};
+
+LinkKind ClassifyHeader(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '.' && i < 4) return LinkKind::Network;
+        if (text[i] != ',') {
+            if (i >= 9) RaiseError(51, 8);
+            continue;
+        }
+        if (text.size() > 2 && Lower(text[0]) == 'u' && Lower(text[1]) == 's' &&
+            Lower(text[2]) == 'b') {
+            return LinkKind::Usb;
+        }
+        constexpr std::string_view kCard = "sdcard";
+        bool card = text.size() >= kCard.size();
+        for (std::size_t k = 0; card && k < kCard.size(); ++k) card = Lower(text[k]) == kCard[k];
+        return card ? LinkKind::SdCard : LinkKind::Serial;
+    }
+    RaiseError(51, 8);
+}
+
+void ReadSerialHeader(Session& session, HeaderReader& reader) {
+    Settings& s = session.settings;
+    const std::string_view terminal = reader.Field(",", 6, 11);
+    if (terminal.empty()) RaiseError(51, 12);
+    const long long terminalNumber = LeadingNumber(terminal);
+    if (terminalNumber < 0 || terminalNumber > 255) RaiseError(51, 13);
+    s.TerminalText = std::string(terminal);
+    s.TerminalNumber = static_cast<std::uint32_t>(terminalNumber);
+
+    const std::string_view port = reader.Field(",", 3, 14);
+    const long long portNumber = LeadingNumber(port);
+    if (portNumber < 1 || portNumber > 99) RaiseError(51, 15);
+    s.PortNumber = static_cast<std::uint32_t>(portNumber);
+
+    s.BaudRate = BaudRateOfSpeedCode(reader.SingleCharacter(16));
+    reader.SingleCharacter(18);
+}
+
+void ReadCardHeader(Session& session, HeaderReader& reader) {
+    const std::string_view first = reader.Field(",", 7, 25);
+    if (first.empty()) RaiseError(51, 26);
+    CommandFile& file = session.commandFile;
+    file.CardLabel = reader.Field(",\r.", 32, 2227);
+    file.CardCustomer = reader.Field(",\r.", 32, 5827);
+    file.CardPath = reader.Field(",\r.", 260, 27);
+}
+
+void ReadNetworkHeader(HeaderReader& reader) {
+    reader.Field(",", 21, 20);  // the PC's address
+    reader.Field(".", 3, 21);
+    reader.Field(".", 3, 121);
+    reader.Field(".", 3, 122);
+    reader.Field(":/,", 3, 123);
+    char end = reader.At(reader.Position() - 1);
+    if (end == ':') {
+        reader.Field("/,", 5, 123);  // the register's port
+        end = reader.At(reader.Position() - 1);
+    }
+    if (end == '/') reader.Field(",", 6, 123);  // the terminal number
+}
+
+void ReadUsbHeader(HeaderReader& reader) {
+    const std::string_view first = reader.Field(",", 4, 22);
+    if (first.empty()) RaiseError(51, 23);
+    reader.Field(",\r.", 120, 24);  // the device name
+}
+
+void ParseHeader(Session& session) {
+    CommandFile& file = session.commandFile;
+    const LinkKind kind = ClassifyHeader(file.Text);
+    HeaderReader reader(file.Text);
+    if (session.settings.UsbSimulation) {
+        ReadSerialHeader(session, reader);
+    } else if (kind == LinkKind::Serial) {
+        ReadSerialHeader(session, reader);
+    } else if (kind == LinkKind::SdCard) {
+        ReadCardHeader(session, reader);
+    } else if (kind == LinkKind::Network) {
+        ReadNetworkHeader(reader);
+    } else {
+        ReadUsbHeader(reader);
+    }
+    const std::string_view log = reader.Field(",\r.", kMaxLogName, 28);
+    if (log.empty()) RaiseError(51, 28);
+    file.LogFileName = std::string(log) + ".log";
+    reader.SkipToFirstCommand();
+    file.Position = reader.Position();
+    file.SelectedLink = kind;
+    session.settings.Link = session.settings.UsbSimulation ? LinkKind::Usb : kind;
+    file.HeaderParsed = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+/// Index just after the second "/" of the command text, or npos.
+std::size_t AfterSecondSlash(std::string_view command) {
+    const auto first = command.find('/');
+    if (first == std::string_view::npos) return std::string_view::npos;
+    const auto second = command.find('/', first + 1);
+    return second == std::string_view::npos ? second : second + 1;
+}
+
+char CharAt(std::string_view text, std::size_t i) {
+    return i < text.size() ? text[i] : '\0';
+}
+
+void ClassifyCommand(CommandEntry& command) {
+    const std::string_view text = command.CommandText;
+    command.KeepConnection = false;
+    command.JournalCommand = false;
+    command.CommandDigit = CharAt(text, 1);
+    switch (command.CommandDigit) {
+        case '1':
+        case '4':
+            command.Direction = 0;
+            break;
+        case '2': {
+            command.Direction = 1;
+            command.KeepConnection = CharAt(text, 2) == '1';
+            command.JournalCommand =
+                (CharAt(text, 7) == 'A' || CharAt(text, 7) == 'a') && CharAt(text, 8) == '0';
+            const std::size_t code = AfterSecondSlash(text);
+            const std::size_t at = code == std::string_view::npos ? text.size() : code;
+            command.CardFileCode = HexPairToByte(CharAt(text, at), CharAt(text, at + 1));
+            break;
+        }
+        case '3': {
+            command.Direction = 0;
+            const std::size_t at = AfterSecondSlash(text);
+            if (at != std::string_view::npos) HexToNumber(text.substr(at, 4));
+            break;
+        }
+        case '5':
+        case '9':
+            command.Direction = 1;
+            break;
+        default:
+            RaiseError(51, 31);
+    }
+    command.SubCommand = CharAt(text, 2);
+}
+
+}  // namespace
+
+std::uint32_t BaudRateOfSpeedCode(char code) {
+    constexpr std::array<std::uint32_t, 10> kRates = {300,  600,   1200,  2400,  4800,
+                                                      9600, 19200, 38400, 57600, 115200};
+    if (code < '0' || code > '9') return kRates[0];
+    return kRates[static_cast<std::size_t>(code - '0')];
+}
+
+void ForgetCommandFile(Session& session) {
+    session.commandFile.HeaderParsed = false;
+    session.commandFile.Text.clear();
+    session.commandFile.Text.shrink_to_fit();
+    session.commandFile.Position = 0;
+}
+
+bool NextCommand(Session& session) {
+    CommandFile& file = session.commandFile;
+    if (!file.HeaderParsed) {
+        LoadText(session);
+        ParseHeader(session);
+    }
+    const std::string& text = file.Text;
+    std::size_t p = file.Position;
+    if (p >= text.size()) return false;
+
+    Settings& s = session.settings;
+    CommandEntry& command = session.command;
+    if (text[p] == '$') {
+        ++p;
+        ++s.HangUpRequested;
+    } else {
+        s.HangUpRequested = 0;
+    }
+    command.CommandText.clear();
+    while (p < text.size() && text[p] != ';' && text[p] != '\r') {
+        if (command.CommandText.size() >= kMaxCommandText) RaiseError(51, 30);
+        command.CommandText.push_back(text[p++]);
+    }
+    ClassifyCommand(command);
+
+    if (p < text.size() && text[p] == ';') {
+        std::string name;
+        for (++p; p < text.size() && text[p] != '\r' && text[p] != '.'; ++p) {
+            if (name.size() >= kMaxDataName) RaiseError(51, 32);
+            name.push_back(text[p]);
+        }
+        if (name.find("xxxx") != std::string::npos) name = NumberDataFile(session, name);
+        command.DataFileName = name + ".dat";
+        command.DescriptionFileName = name + ".fds";
+    }
+    if (s.Debug) {
+        session.output.PrintStatus(Sprintf("Pracuji se souborem %s.", command.DataFileName.c_str()),
+                                   true);
+    }
+    while (p < text.size() && text[p] != '\r') ++p;
+    if (p >= text.size()) RaiseError(51, 33);
+    file.Position = p + 1;
+
+    if (s.Link == LinkKind::SdCard && command.Direction == 1) {
+        const std::string_view card = CardFileName(command.CardFileCode);
+        command.CardDataName = std::string(card) + ".sda";
+        command.CardDescriptionName = std::string(card) + ".fdc";
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbering of data files
+
+namespace {
+
+struct Match {
+    std::string name;
+    std::int64_t created = 0;  ///< nanoseconds
+};
+
+/// Creation time where the file system keeps one, else the last change of the contents.
+std::int64_t CreationTime(const std::string& path) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0) return 0;
+    const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool HasPrefixAndDat(std::string_view entry, std::string_view prefix) {
+    if (entry.size() < prefix.size() + 4) return false;
+    return EqualsIgnoringCase(entry.substr(0, prefix.size()), prefix) &&
+           EqualsIgnoringCase(entry.substr(entry.size() - 4), ".dat");
+}
+
+/// The newest prefix*.dat in `dir`; empty name when there is none.
+Match NewestMatch(Session& session, const std::string& dir, std::string_view prefix) {
+    Match newest;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.c_str()), ::closedir);
+    if (!listing) {
+        if (errno == ENOENT) return newest;
+        RaiseError(89, 13);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing.get());
+        if (entry == nullptr) {
+            if (errno != 0) RaiseError(89, 14);
+            return newest;
+        }
+        if (!HasPrefixAndDat(entry->d_name, prefix)) continue;
+        if (session.settings.Debug) {
+            session.output.PrintStatus(Sprintf("Nasel jsem soubor %s.\r", entry->d_name), false);
+        }
+        const std::int64_t created = CreationTime(dir + entry->d_name);
+        if (newest.name.empty() || created > newest.created) {
+            newest = Match{entry->d_name, created};
+        }
+    }
+}
+
+bool DataFileExists(Session& session, const std::string& name) {
+    const std::string path = ResolveFileName(ProgramPath(session, name + ".dat"));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno != ENOENT) RaiseError(89, 15);
+    return false;
+}
+
+}  // namespace
+
+std::string NumberDataFile(Session& session, std::string_view name) {
+    const std::string prefix(name.substr(0, name.find("xxxx")));
+    const auto slash = prefix.rfind('/');
+    const std::string dirPart = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    std::string dir = ProgramPath(session, dirPart);
+    if (dir.empty()) dir = "./";
+
+    const Match newest = NewestMatch(session, dir, base);
+    if (newest.name.empty()) return prefix + "0000";
+    int n = 0;
+    for (std::size_t i = base.size(); i < base.size() + 4 && i < newest.name.size(); ++i) {
+        const char c = newest.name[i];
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+    }
+    if (n > 9998) n = 0;
+    for (int tries = 0; tries < 10001; ++tries) {
+        n = (n + 1) % 10000;  // four digits always: 9999 is followed by 0000
+        const std::string candidate = prefix + Sprintf("%04d", n);
+        if (!DataFileExists(session, candidate)) return candidate;
+    }
+    RaiseError(89, 16);
+}
+
+}  // namespace kaskom

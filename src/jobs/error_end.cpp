@@ -1,0 +1,69 @@
+#include "jobs/error_end.h"
+
+#include "core/error.h"
+#include "core/error_messages.h"
+#include "core/file_names.h"
+#include "core/session.h"
+#include "core/text_format.h"
+#include "jobs/command_interpreter.h"
+#include "jobs/result_log.h"
+
+namespace kaskom {
+namespace {
+
+void ShowErrorMessage(Session& session) {
+    const Settings& s = session.settings;
+    if (!(s.WindowShown || s.Debug || s.ReportResult)) return;
+    const std::string text(ErrorMessage(s.ErrorCode));
+    session.output.ShowMessage(Sprintf("Chyba %u, %u, LastError %u. \n%s", s.ErrorCode,
+                                       s.ErrorPlace, s.LastOsError, text.c_str()),
+                               MessageIcon::Exclamation);
+}
+
+/// The last received work file is kept for a look after the failure.
+void KeepLastWorkFile(Session& session) {
+    DeleteFile(ProgramPath(session, "wlasterr.tmp"));
+    if (FileExists(ProgramPath(session, "work01.tmp"))) {
+        RenameFile(ProgramPath(session, "work01.tmp"), ProgramPath(session, "wlasterr.tmp"));
+    }
+}
+
+void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_t osError) {
+    if (session.inErrorEnd.exchange(true)) {
+        session.exit.Request(static_cast<int>(code));
+        return;
+    }
+    Settings& s = session.settings;
+    s.ErrorCode = code;
+    s.ErrorPlace = place;
+    s.LastOsError = osError;
+    try {
+        ShowErrorMessage(session);
+        if (s.ShowProgress) session.output.StopProgressIcon(ProgressKind::Transfer);
+    } catch (...) {
+        // The output failing must not keep the log line from being written.
+    }
+    try {
+        WriteResultLog(session);
+    } catch (...) {
+        // Status files that cannot be written: the exit code still tells the outcome.
+    }
+    try {
+        KeepLastWorkFile(session);
+        ForgetCommandFile(session);
+    } catch (...) {
+    }
+    session.exit.Request(static_cast<int>(code));
+}
+
+}  // namespace
+
+void RunErrorEnd(Session& session, const Failure& failure) noexcept {
+    End(session, failure.Code(), failure.Place(), failure.OsError());
+}
+
+void RunErrorEnd(Session& session, const std::exception&) noexcept {
+    End(session, 100, kUnexpectedFailurePlace, 0);
+}
+
+}  // namespace kaskom

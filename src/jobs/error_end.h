@@ -1,0 +1,30 @@
+// RunErrorEnd: how a run ends after a failure.
+//
+// The top of each thread (the program's start-up, a transfer worker, a single-action mode)
+// catches the Failure that RaiseError threw and calls RunErrorEnd. It stores the code, place
+// and OS error in Settings, shows "Chyba code, place, LastError os. \n<text>" when a window,
+// Debug or ReportResult asks for it, removes the progress icon, appends the log line and
+// writes the status files, keeps "work01.tmp" as "wlasterr.tmp", forgets the command file and
+// requests the process exit with the ErrorCode. Links close their own resources before (see
+// LinkOperations::Abort). It never throws and never recurses: a failure while writing the
+// status files is swallowed, and a second error end (another thread) only requests the exit.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+namespace kaskom {
+
+struct Session;
+class Failure;
+
+void RunErrorEnd(Session& session, const Failure& failure) noexcept;
+
+/// For exceptions that are not a Failure (out of memory, a thread that cannot start):
+/// the error end with ErrorCode 100 ("Interni chyba - chyba interni funkce"), place 900.
+void RunErrorEnd(Session& session, const std::exception& unexpected) noexcept;
+
+/// Place of the error end of an exception that is not a Failure.
+inline constexpr std::uint32_t kUnexpectedFailurePlace = 900;
+
+}  // namespace kaskom

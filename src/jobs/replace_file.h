@@ -1,0 +1,19 @@
+// ReplaceFileWhole: give a file new content so that readers see either the old or the new
+// content, never a mixture or a truncated file.
+//
+// The new bytes go into a temporary file beside the old one, are synced to the disk and then
+// renamed over it. The file keeps its permission bits; a symbolic link keeps pointing at the
+// file it named, which is the one replaced. Used where a command file is rewritten.
+#pragma once
+
+#include <string_view>
+
+namespace kaskom {
+
+/// Replaces the file at `path` with `content`. A file without write permission raises 30/1
+/// as opening it for writing would. Failures raise 89 (place 171: the temporary
+/// file cannot be created, 172: it cannot be written or synced, 173: it cannot be renamed
+/// over the old file); the old file is then left as it was and no temporary file remains.
+void ReplaceFileWhole(std::string_view path, std::string_view content);
+
+}  // namespace kaskom

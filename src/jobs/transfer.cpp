@@ -1,0 +1,183 @@
+#include "jobs/transfer.h"
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "core/error.h"
+#include "core/file_names.h"
+#include "core/program_file.h"
+#include "core/session.h"
+#include "jobs/command_interpreter.h"
+#include "jobs/error_end.h"
+#include "jobs/link_operations.h"
+#include "jobs/result_log.h"
+
+namespace kaskom {
+namespace {
+
+enum class Worker { Serial, SdCard };
+
+void DeleteStatusFile(Session& session, std::string_view name, std::uint32_t place) {
+    if (const int error = DeleteFile(ProgramPath(session, name)); error != 0) {
+        errno = error;
+        RaiseError(65, place);
+    }
+}
+
+void WriteTk(Session& session) {
+    ProgramFile tk = OpenProgramFile(session, "tk", 'w');
+    tk.Write("1");
+    tk.Close();
+}
+
+void PauseBetweenCommands(const Session& session) {
+    const std::int32_t delay = session.settings.CommandDelay;
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+}
+
+void EndOfJob(Session& session) {
+    const Settings& s = session.settings;
+    if (s.WindowShown || s.Debug || s.ReportResult) {
+        session.output.ShowMessage("Komunikace uspesne ukoncena.", MessageIcon::Exclamation);
+    }
+    ++session.JobsDone;
+    if (s.RunCommandFile && !s.WindowShown) session.exit.Request(0);
+}
+
+/// The commands of the job; returns whether the done event is to be set.
+bool RunCommands(Session& session, LinkOperations& link, Worker worker, bool haveCommand) {
+    link.Begin(session);
+    TrimResultLog(session);
+    if (haveCommand) {
+        bool first = true;
+        do {
+            if (!first && worker == Worker::Serial) PauseBetweenCommands(session);
+            first = false;
+            link.Perform(session);
+            WriteResultLog(session);
+            link.AfterCommand(session);
+        } while (NextCommand(session));
+    } else {
+        // A header without commands: nothing to do, but the caller still gets its answer.
+        WriteStatusFiles(session);
+    }
+    link.End(session);
+    EndOfJob(session);
+    // A serial job in Simulation leaves its done event unset.
+    return !(worker == Worker::Serial && session.settings.Simulation);
+}
+
+void WorkerThread(Session& session, std::unique_ptr<LinkOperations> link, Worker worker,
+                  bool haveCommand) {
+    TransferState& state = session.transfer;
+    bool setDone = true;
+    try {
+        setDone = RunCommands(session, *link, worker, haveCommand);
+    } catch (const Failure& failure) {
+        link->Abort(session);
+        RunErrorEnd(session, failure);
+    } catch (const std::exception& unexpected) {
+        link->Abort(session);
+        RunErrorEnd(session, unexpected);
+    }
+    link.reset();
+    state.workerRunning = false;
+    if (setDone) (worker == Worker::Serial ? state.WorkerDoneEvent : state.SdDoneEvent).Set();
+    state.workerFinished.Set();
+}
+
+}  // namespace
+
+void JoinTransferWorker(Session& session) {
+    std::thread& worker = session.transfer.worker;
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+}
+
+bool StartTransfer(Session& session) {
+    TransferState& state = session.transfer;
+    Settings& s = session.settings;
+    if (state.workerRunning) {
+        if (s.WindowShown) {
+            session.output.ShowMessage("Předchozí komunikace ještě neskončila.",
+                                       MessageIcon::Exclamation);
+        }
+        return false;
+    }
+    JoinTransferWorker(session);
+
+    ForgetCommandFile(session);
+    s.ErrorCode = 0;
+    s.ErrorPlace = 0;
+    DeleteStatusFile(session, "err", 1);
+    DeleteStatusFile(session, "error.txt", 11);
+    const bool haveCommand = NextCommand(session);
+
+    Worker worker = Worker::Serial;
+    const LinkFactory* factory = nullptr;
+    switch (session.commandFile.SelectedLink) {
+        case LinkKind::Serial:
+            factory = &state.links.serial;
+            break;
+        case LinkKind::SdCard:
+            worker = Worker::SdCard;
+            factory = &state.links.sdCard;
+            break;
+        case LinkKind::Network:
+        case LinkKind::Usb:
+            RaiseError(51, kNoLinkPlace);
+    }
+    if (!*factory) RaiseError(kLinkMissingCode, 1);
+    std::unique_ptr<LinkOperations> link = (*factory)(session);
+    if (!link) RaiseError(kLinkMissingCode, 1);
+
+    if (worker == Worker::Serial) {
+        s.Link = LinkKind::Serial;
+        state.WorkerDoneEvent.Reset();
+    } else {
+        state.SdDoneEvent.Reset();
+    }
+    WriteTk(session);
+    state.workerFinished.Reset();
+    state.workerRunning = true;
+    try {
+        state.worker =
+            std::thread(WorkerThread, std::ref(session), std::move(link), worker, haveCommand);
+    } catch (const std::system_error&) {
+        state.workerRunning = false;
+        if (worker == Worker::Serial) RaiseError(75, 2);
+        RaiseError(107, 202);
+    }
+    return true;
+}
+
+int RunBuiltInCommandFile(Session& session, std::string_view name,
+                          std::chrono::milliseconds timeout) {
+    Settings& s = session.settings;
+    const Settings saved = s;
+    s.WindowShown = false;
+    s.Debug = false;
+    s.ReportResult = false;
+    s.CommandExtension = "cmx";
+    s.CommandFileName = std::string(name);
+    if (!StartTransfer(session)) return 1;
+
+    ManualResetEvent& done = session.transfer.WorkerDoneEvent;
+    const bool ended = done.WaitFor(timeout);
+    done.Reset();
+    if (!ended) return 1;
+    JoinTransferWorker(session);
+    if (s.ErrorCode != 0) return 2;
+    s.Debug = saved.Debug;
+    s.Quiet = saved.Quiet;
+    s.NoComm = saved.NoComm;
+    s.NoDtr = saved.NoDtr;
+    s.ReportResult = saved.ReportResult;
+    s.WindowShown = saved.WindowShown;
+    s.RunCommandFile = saved.RunCommandFile;
+    s.CommandExtension = saved.CommandExtension;
+    return 0;
+}
+
+}  // namespace kaskom

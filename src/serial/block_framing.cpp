@@ -1,0 +1,40 @@
+#include "serial/block_framing.h"
+
+#include "convert/hex.h"
+
+namespace kaskom {
+
+std::string TerminalAddress(std::string_view terminalText) {
+    if (terminalText.size() >= kTerminalDigits) {
+        return std::string(terminalText.substr(0, kTerminalDigits));
+    }
+    std::string address(kTerminalDigits - terminalText.size(), '0');
+    address += terminalText;
+    return address;
+}
+
+std::string EnquiryFor(std::string_view terminalText) {
+    std::string enquiry(3, kEot);
+    enquiry += TerminalAddress(terminalText);
+    enquiry.push_back(kEnq);
+    return enquiry;
+}
+
+std::string FramePacket(char sequenceDigit, std::string_view payload) {
+    std::string packet(1, kStx);
+    packet.push_back(sequenceDigit);
+    packet += payload;
+    packet += BlockChecksum(std::string_view(packet).substr(1));
+    packet.push_back(kCr);
+    return packet;
+}
+
+bool PacketChecksumOk(std::string_view packet) {
+    if (packet.size() < 4 || packet.front() != kStx || packet.back() != kCr) {
+        return false;
+    }
+    const std::string_view body = packet.substr(1, packet.size() - 4);
+    return BlockChecksum(body) == packet.substr(packet.size() - 3, 2);
+}
+
+}  // namespace kaskom

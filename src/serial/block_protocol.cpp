@@ -1,0 +1,256 @@
+#include "serial/block_protocol.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "convert/hex.h"
+#include "core/error.h"
+#include "core/program_file.h"
+#include "core/session.h"
+#include "serial/serial_line.h"
+
+namespace kaskom {
+namespace {
+
+constexpr int kEnquiryTries = 3;
+constexpr int kCommandTries = 3;
+constexpr int kTurnaroundTries = 3;
+/// A block goes out at most this often; the last send is not waited for.
+constexpr int kBlockSends = 4;
+
+bool WriteAll(SerialLine& line, std::string_view bytes) {
+    return line.WriteBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::uint32_t ControlPlace(std::uint8_t control) {
+    switch (control) {
+        case kAck:
+            return 1;
+        case kNak:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+std::uint32_t ByteTimeoutMs(const Session& session) {
+    return static_cast<std::uint32_t>(session.settings.ByteTimeout);
+}
+
+}  // namespace
+
+int BlockProtocol::SendEnquiry(bool searchMode) {
+    line_.FlushInput();
+    if (WriteAll(line_, EnquiryFor(session_.settings.TerminalText))) return 0;
+    if (searchMode && line_.WriteTimedOut()) return 1;
+    RaiseError(5, 1);
+}
+
+void BlockProtocol::SendCommandPacket() {
+    const std::string& text = session_.command.CommandText;
+    if (text.size() > kMaxCommandText) RaiseError(64, 2);
+    if (!WriteAll(line_, FramePacket('0', text))) RaiseError(6, 3);
+}
+
+void BlockProtocol::SendControl(std::uint8_t control) {
+    if (!line_.WriteBytes({&control, 1})) RaiseError(9, ControlPlace(control));
+}
+
+int BlockProtocol::AwaitAnswer(int seconds) {
+    flags_.AckSeen = false;
+    flags_.NakSeen = false;
+    line_.SetReadTimeout(static_cast<std::uint32_t>(seconds) * 1000);
+    const std::optional<std::uint8_t> byte = line_.ReadByte();
+    if (!byte) return 1;
+    if (*byte == kAck) {
+        flags_.AckSeen = true;
+        return 0;
+    }
+    if (*byte == kNak) {
+        flags_.NakSeen = true;
+        return 0;
+    }
+    // The place of this error is the OS error number of the moment, as the log has always
+    // shown it.
+    RaiseError(20, static_cast<std::uint32_t>(errno));
+}
+
+int BlockProtocol::AwaitAnswerMs(std::uint32_t ms) {
+    flags_.AckSeen = false;
+    flags_.NakSeen = false;
+    line_.SetReadTimeout(ms);
+    const std::optional<std::uint8_t> byte = line_.ReadByte();
+    if (!byte) return 1;
+    if (*byte == kAck) {
+        flags_.AckSeen = true;
+        return 0;
+    }
+    if (*byte == kNak) {
+        flags_.NakSeen = true;
+        return 0;
+    }
+    return 1;
+}
+
+int BlockProtocol::AwaitEnq() {
+    flags_.EnqSeen = false;
+    const std::optional<std::uint8_t> byte = line_.ReadByte();
+    if (!byte) RaiseError(21, 1);
+    if (*byte != kEnq) return 1;
+    flags_.EnqSeen = true;
+    return 0;
+}
+
+int BlockProtocol::ReceiveBlock(ProgramFile& work) {
+    flags_.EotSeen = false;
+    std::uint8_t sum = 0;
+    std::uint8_t older = 0;  // the last two bytes before CR: the checksum digits
+    std::uint8_t newer = 0;
+
+    line_.SetReadTimeout(kFirstByteTimeouts * ByteTimeoutMs(session_));
+    std::optional<std::uint8_t> byte = line_.ReadByte();
+    if (!byte) return 1;
+    if (*byte == kEot) {
+        flags_.EotSeen = true;
+        return 0;
+    }
+    line_.SetReadTimeout(ByteTimeoutMs(session_));
+    while (*byte != kCr) {
+        work.WriteByte(*byte);
+        older = newer;
+        newer = *byte;
+        sum = static_cast<std::uint8_t>(sum + *byte);
+        byte = line_.ReadByte();
+        if (!byte) return 1;
+    }
+    work.WriteByte(kCr);
+
+    // Everything summed but the checksum digits and the STX.
+    const auto body = static_cast<std::uint8_t>(sum - older - newer - kStx);
+    std::string expected;
+    AppendByteHex(expected, static_cast<std::uint8_t>(0x100 - body));
+    return expected[0] == static_cast<char>(older) && expected[1] == static_cast<char>(newer) ? 0
+                                                                                              : 1;
+}
+
+int BlockProtocol::SendBlockLine(ProgramFile& work) {
+    const int first = work.ReadByte();
+    if (first < 0) return 2;
+    if (first != kStx) RaiseError(44, 1);
+    std::string block(1, kStx);
+    for (;;) {
+        const int next = work.ReadByte();
+        if (next < 0) RaiseError(44, 3);
+        if (next == kCr) break;
+        if (block.size() >= kMaxSentBlock) RaiseError(44, 2);
+        block.push_back(static_cast<char>(next));
+    }
+    block.push_back(kCr);
+    if (!WriteAll(line_, block)) RaiseError(42, 2);
+    return 0;
+}
+
+void BlockProtocol::EnquireWithRetries(std::uint32_t place) {
+    for (int attempt = 0; attempt < kEnquiryTries; ++attempt) {
+        SendEnquiry(false);
+        if (AwaitAnswer(kEnquiryAnswerMs / 1000) == 0 && flags_.AckSeen) return;
+    }
+    RaiseError(38, place);
+}
+
+void BlockProtocol::SendCommandWithRetries(std::uint32_t place) {
+    for (int attempt = 0; attempt < kCommandTries; ++attempt) {
+        SendCommandPacket();
+        if (AwaitAnswer(kCommandAnswerMs / 1000) == 0 && flags_.AckSeen) return;
+    }
+    RaiseError(6, place);
+}
+
+void BlockProtocol::Turnaround() {
+    // The read time-out of the command answer is still in force for the ENQ.
+    for (int attempt = 0; attempt < kTurnaroundTries; ++attempt) {
+        SendControl(kEot);
+        if (AwaitEnq() == 0) return;
+    }
+    RaiseError(7, 1);
+}
+
+void BlockProtocol::BlockDone() {
+    const Settings& settings = session_.settings;
+    if (!settings.Quiet) session_.output.Beep(settings.BeepSound);
+    if (settings.ShowProgress) session_.output.ProgressTick(ProgressKind::Transfer);
+}
+
+void BlockProtocol::RetryBeep() {
+    const Settings& settings = session_.settings;
+    if (settings.Debug && !settings.Quiet) session_.output.Beep(RetryBeepSound);
+}
+
+void BlockProtocol::ReceiveAllBlocks(ProgramFile& work) {
+    do {
+        SendControl(kAck);
+        const std::uint64_t start = work.Tell();
+        if (ReceiveBlock(work) != 0) {
+            SendControl(kNak);
+            RetryBeep();
+            work.Seek(start);  // the repeated block overwrites the bad copy
+            if (ReceiveBlock(work) != 0) RaiseError(40, 1);
+        }
+        if (!flags_.EotSeen) BlockDone();
+    } while (!flags_.EotSeen);
+}
+
+void BlockProtocol::ReadSession(bool enquiryAnswered) {
+    ProgramFile work = OpenProgramFile(session_, kReceivedWorkFile, 'w');
+    if (!enquiryAnswered) EnquireWithRetries(1);
+    SendCommandWithRetries(1);
+    Turnaround();
+    ReceiveAllBlocks(work);
+
+    // A repeated block shorter than its bad copy leaves stale bytes behind the last block.
+    const std::uint64_t end = work.Tell();
+    const std::string path = work.Path();
+    work.Close();
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) > end && !error) {
+        std::filesystem::resize_file(path, end, error);
+        if (error) RaiseError(26, 4);
+    }
+}
+
+void BlockProtocol::SendAllBlocks(ProgramFile& work) {
+    bool firstBlock = true;
+    for (;;) {
+        const std::uint64_t start = work.Tell();
+        for (int sends = 1;; ++sends) {
+            if (SendBlockLine(work) == 2) {
+                SendControl(kEot);
+                return;
+            }
+            BlockDone();
+            if (sends == kBlockSends) RaiseError(42, 1);
+            const int seconds = firstBlock ? kFirstBlockAnswerSeconds : kLaterBlockAnswerSeconds;
+            if (AwaitAnswer(seconds) == 0 && flags_.AckSeen) break;
+            RetryBeep();
+            work.Seek(start);
+        }
+        firstBlock = false;
+    }
+}
+
+void BlockProtocol::SendSession() {
+    ProgramFile work = OpenProgramFile(session_, kSendWorkFile, 'r');
+    EnquireWithRetries(2);
+    SendCommandWithRetries(2);
+    SendAllBlocks(work);
+}
+
+void BlockProtocol::CommandSession() {
+    EnquireWithRetries(2);
+    SendCommandWithRetries(2);
+    SendControl(kEot);
+}
+
+}  // namespace kaskom

@@ -1,0 +1,11 @@
+#include "serial/register_search.h"
+#include "serial/serial_port.h"
+
+namespace kaskom {
+
+int RunFindMode(Session& session) {
+    SerialPort port(session);
+    return RunFindModeOn(session, port, SleepingWait());
+}
+
+}  // namespace kaskom

@@ -1,0 +1,23 @@
+// OpenableLine: a SerialLine that its user opens and closes itself.
+//
+// The transfer operations open the port lazily before a session and close it afterwards
+// unless the command keeps the connection; the modem's hang-up command opens it without
+// dialling. SerialPort is the real device; tests put a scripted line in its place.
+#pragma once
+
+#include "serial/serial_line.h"
+
+namespace kaskom {
+
+class OpenableLine : public SerialLine {
+  public:
+    /// Opens and configures the line (dialling first when a modem is in use). False when
+    /// the device is absent, busy or refuses the line settings.
+    virtual bool OpenPort() = 0;
+    /// Closes the line (hanging the modem up first when that was requested).
+    virtual void ClosePort() = 0;
+    /// True between a successful OpenPort and ClosePort.
+    virtual bool PortOpen() const = 0;
+};
+
+}  // namespace kaskom

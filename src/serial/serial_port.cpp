@@ -1,0 +1,314 @@
+#include "serial/serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/error.h"
+#include "core/session.h"
+#include "core/text_format.h"
+#include "serial/line_settings.h"
+#include "serial/modem.h"
+
+namespace kaskom {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kMaxPortNumber = 99;
+constexpr std::size_t kFlushBytes = 9;
+constexpr std::size_t kFlushBytesWithModem = 512;
+constexpr std::uint32_t kFlushReadMs = 1;
+constexpr std::uint32_t kAfterFlushReadMs = 1000;
+constexpr auto kDtrSettling = std::chrono::milliseconds(10);
+
+std::uint32_t SafeBaud(std::uint32_t baudRate) {
+    return std::max<std::uint32_t>(baudRate, 1);
+}
+
+/// Waits until `fd` is ready for `events` or the deadline passes. Returns the revents, 0 on
+/// time-out.
+short WaitReady(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto now = Clock::now();
+        const auto left = deadline > now ? deadline - now : Clock::duration::zero();
+        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs);
+        timespec timeout{static_cast<time_t>(secs.count()), static_cast<long>(nanos.count())};
+        pollfd entry{fd, events, 0};
+        const int ready = ::ppoll(&entry, 1, &timeout, nullptr);
+        if (ready > 0) return entry.revents;
+        if (ready == 0) return 0;
+        if (errno != EINTR) return POLLERR;
+    }
+}
+
+}  // namespace
+
+PortTimeouts OpeningTimeouts(std::uint32_t baudRate) {
+    return {4000, 0, 1000, 19200 / SafeBaud(baudRate), 100};
+}
+
+PortTimeouts ReadTimeouts(std::uint32_t ms, std::uint32_t baudRate) {
+    return {1000, 19200 / SafeBaud(baudRate), ms, 57600 / SafeBaud(baudRate), 10};
+}
+
+std::string DevicePath(std::uint32_t portNumber) {
+    if (portNumber < 1 || portNumber > kMaxPortNumber) return {};
+    const std::string variable = Sprintf("KASKOM_COM%u", portNumber);
+    if (const char* named = std::getenv(variable.c_str()); named != nullptr && *named != '\0') {
+        return named;
+    }
+    return Sprintf("/dev/ttyS%u", portNumber - 1);
+}
+
+SerialPort::SerialPort(Session& session, LineWait wait)
+    : session_(session), wait_(std::move(wait)) {}
+
+SerialPort::~SerialPort() {
+    if (fd_ < 0) return;
+    if (session_.settings.ModemUse != 0 && session_.settings.HangUpRequested != 0) {
+        HangUpModemQuietly(*this, wait_);
+    }
+    Release();
+}
+
+bool SerialPort::OpenPort() {
+    if (fd_ >= 0) return true;
+    const std::string path = DevicePath(session_.settings.PortNumber);
+    if (path.empty()) {
+        errno = ENODEV;
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Exclusive: a second process gets EBUSY from TIOCEXCL (EWOULDBLOCK from the lock when
+    // it runs with the rights to ignore TIOCEXCL).
+    if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error == EWOULDBLOCK ? EBUSY : error;
+        return false;
+    }
+    fd_ = fd;
+    ::tcflush(fd_, TCIOFLUSH);
+    inputPos_ = inputEnd_ = 0;
+    TakeLineErrors();
+    timeouts_ = OpeningTimeouts(session_.settings.BaudRate);
+    if (!ApplyLineSettings()) {
+        const int error = errno;
+        Release();
+        errno = error;
+        return false;
+    }
+    if (!session_.settings.NoDtr) SetDtr();
+    wait_(kDtrSettling);
+    if (session_.settings.ModemUse != 0 && !session_.settings.HangUpCommandRun) {
+        const bool connected = DialModem(session_, *this, wait_);
+        if (session_.settings.WindowShown) {
+            session_.output.PrintStatus(
+                connected ? "Spojení je navázáno.\r" : "Spojení se nepodařilo navázat.\r", false);
+        }
+        if (!connected) RaiseError(93, 1);
+    }
+    return true;
+}
+
+void SerialPort::ClosePort() {
+    if (fd_ < 0) return;
+    if (session_.settings.ModemUse != 0 && session_.settings.HangUpRequested != 0) {
+        HangUpModem(*this, wait_);
+    }
+    Release();
+}
+
+void SerialPort::Release() noexcept {
+    if (fd_ < 0) return;
+    const int error = errno;
+    if (!session_.settings.NoDtr) ClearDtr();
+    // Only the input is purged: what was written last (the closing EOT, "ath") must still
+    // reach the far side, which the device sends on after the close.
+    ::tcflush(fd_, TCIFLUSH);
+    ::ioctl(fd_, TIOCNXCL);  // the exclusive mark would otherwise outlive us on a pty
+    ::close(fd_);
+    fd_ = -1;
+    inputPos_ = inputEnd_ = 0;
+    errno = error;
+}
+
+bool SerialPort::ApplyLineSettings() {
+    termios tio{};
+    if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return false;
+    if (!LineTermios(session_.settings, tio)) {
+        errno = EINVAL;
+        return false;
+    }
+    const speed_t speed = ::cfgetospeed(&tio);
+    // tcsetattr reports success when any part was taken and EINVAL when none was (a
+    // pseudo-terminal keeps 8 bits without parity whatever it is asked); what decides is
+    // whether the device runs at the wanted speed.
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0 && errno != EINVAL) return false;
+    termios applied{};
+    if (::tcgetattr(fd_, &applied) != 0) return false;
+    if (::cfgetospeed(&applied) != speed) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+void SerialPort::SetStopBits(int count) {
+    termios tio{};
+    if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return;
+    if (count == 1) {
+        tio.c_cflag &= ~CSTOPB;
+    } else {
+        tio.c_cflag |= CSTOPB;
+    }
+    ::tcsetattr(fd_, TCSANOW, &tio);
+}
+
+void SerialPort::SetReadTimeout(std::uint32_t ms) {
+    timeouts_ = ReadTimeouts(ms, session_.settings.BaudRate);
+}
+
+bool SerialPort::WriteBytes(std::span<const std::uint8_t> bytes) {
+    writeTimedOut_ = false;
+    if (session_.settings.RawDebug) Trace(bytes);
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const auto budget = std::chrono::milliseconds(timeouts_.WriteConstant) +
+                        std::chrono::milliseconds(timeouts_.WriteMultiplier) * bytes.size();
+    const auto deadline = Clock::now() + budget;
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < bytes.size() && !failed) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            const short ready = WaitReady(fd_, POLLOUT, deadline);
+            if (ready == 0) {
+                writeTimedOut_ = true;
+                failed = true;
+            } else if (ready & (POLLERR | POLLHUP | POLLNVAL)) {
+                failed = true;
+            }
+        } else {
+            failed = true;
+        }
+    }
+    if (!failed) return true;
+    const int error = writeTimedOut_ ? ETIMEDOUT : errno;
+    const std::uint32_t mask = TakeLineErrors();
+    if (mask != 0 && session_.settings.ShowLineErrors) {
+        session_.output.PrintStatus(Sprintf("<CE-%u>", mask), false);
+    }
+    errno = error;
+    return false;
+}
+
+bool SerialPort::FillInput() {
+    const auto budget = std::chrono::milliseconds(timeouts_.ReadConstant) +
+                        std::chrono::milliseconds(timeouts_.ReadMultiplier);
+    const auto deadline = Clock::now() + budget;
+    for (;;) {
+        const short ready = WaitReady(fd_, POLLIN, deadline);
+        if (ready == 0) return false;
+        const ssize_t n = ::read(fd_, input_.data(), input_.size());
+        if (n > 0) {
+            inputPos_ = 0;
+            inputEnd_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // A line that went dead (the far end of a pseudo-terminal closed) reports at once
+        // and keeps doing so; the read still takes its whole time-out, as silence would.
+        std::this_thread::sleep_until(deadline);
+        return false;
+    }
+}
+
+std::optional<std::uint8_t> SerialPort::ReadByte() {
+    if (fd_ < 0) return std::nullopt;
+    if (inputPos_ >= inputEnd_ && !FillInput()) return std::nullopt;
+    const std::uint8_t byte = input_[inputPos_++];
+    if (session_.settings.RawDebug) Trace({&byte, 1});
+    return byte;
+}
+
+void SerialPort::FlushInput() {
+    SetReadTimeout(kFlushReadMs);
+    const std::size_t limit = session_.settings.ModemUse != 0 ? kFlushBytesWithModem : kFlushBytes;
+    for (std::size_t i = 0; i < limit && ReadByte().has_value(); ++i) {
+    }
+    SetReadTimeout(kAfterFlushReadMs);
+}
+
+void SerialPort::SetDtr() {
+    int bits = TIOCM_DTR;
+    if (fd_ >= 0) ::ioctl(fd_, TIOCMBIS, &bits);
+}
+
+void SerialPort::ClearDtr() {
+    int bits = TIOCM_DTR;
+    if (fd_ >= 0) ::ioctl(fd_, TIOCMBIC, &bits);
+}
+
+std::optional<std::uint32_t> SerialPort::ModemStatus() {
+    int lines = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &lines) != 0) return std::nullopt;
+    std::uint32_t status = 0;
+    if (lines & TIOCM_CTS) status |= kModemCts;
+    if (lines & TIOCM_DSR) status |= kModemDsr;
+    if (lines & TIOCM_RNG) status |= kModemRi;
+    if (lines & TIOCM_CAR) status |= kModemRlsd;
+    return status;
+}
+
+std::uint32_t SerialPort::TakeLineErrors() {
+    serial_icounter_struct counts{};
+    if (fd_ < 0 || ::ioctl(fd_, TIOCGICOUNT, &counts) != 0) return 0;
+    const std::array<std::uint32_t, 5> now = {
+        static_cast<std::uint32_t>(counts.buf_overrun), static_cast<std::uint32_t>(counts.overrun),
+        static_cast<std::uint32_t>(counts.parity), static_cast<std::uint32_t>(counts.frame),
+        static_cast<std::uint32_t>(counts.brk)};
+    constexpr std::array<std::uint32_t, 5> bits = {kLineErrorRxOverflow, kLineErrorOverrun,
+                                                   kLineErrorParity, kLineErrorFrame,
+                                                   kLineErrorBreak};
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] != errorCounts_[i]) mask |= bits[i];
+    }
+    errorCounts_ = now;
+    return mask;
+}
+
+void SerialPort::StartRawTrace() {
+    rawTrace_ = OpenProgramFile(session_, "rsdata", 'w');
+}
+
+void SerialPort::StopRawTrace() {
+    rawTrace_.Close();
+}
+
+void SerialPort::Trace(std::span<const std::uint8_t> bytes) {
+    if (!rawTrace_) return;
+    rawTrace_.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+}  // namespace kaskom

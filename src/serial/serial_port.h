@@ -1,0 +1,107 @@
+// SerialPort: one RS232 port (COM1 to COM99) on a Linux terminal device.
+//
+// Principles of operation: COMn is the device named by the environment variable
+// KASKOM_COMn, else /dev/ttyS(n-1). OpenPort opens it exclusively (TIOCEXCL and flock: a
+// port held by another process counts as busy and the open fails at once), puts it in raw
+// mode with the line settings of Settings, raises DTR and, with a modem configured, dials.
+// Reads hand out one byte at a time and block on one deadline each: the read constant of
+// SetReadTimeout plus the per-byte allowance 19200 / BaudRate. Writes are non-blocking
+// underneath and fail when the whole string cannot be handed to the device before the
+// write deadline (WriteTimedOut then tells so). With RawDebug every byte sent or received
+// is copied to "rsdata" while the trace is started. The descriptor is owned: destroying an
+// open SerialPort closes it the way ClosePort does, without raising.
+//
+// Modem-line calls fail on a pseudo-terminal: DTR changes are then no-ops and ModemStatus
+// returns nothing, as on a port without those lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/program_file.h"
+#include "serial/line_wait.h"
+#include "serial/openable_line.h"
+
+namespace kaskom {
+
+struct Session;
+
+/// The five time-out values of a port, in milliseconds.
+struct PortTimeouts {
+    std::uint32_t ReadInterval = 0;
+    std::uint32_t ReadMultiplier = 0;  ///< per byte read
+    std::uint32_t ReadConstant = 0;
+    std::uint32_t WriteMultiplier = 0;  ///< per byte written
+    std::uint32_t WriteConstant = 0;
+
+    bool operator==(const PortTimeouts&) const = default;
+};
+
+/// The time-outs set while a port is being opened.
+PortTimeouts OpeningTimeouts(std::uint32_t baudRate);
+/// The time-outs set by SetReadTimeout(ms).
+PortTimeouts ReadTimeouts(std::uint32_t ms, std::uint32_t baudRate);
+
+/// The device path of COM port `portNumber` (1 to 99); empty for any other number.
+std::string DevicePath(std::uint32_t portNumber);
+
+/// Line-error bits reported after a failed write ("<CE-%u>").
+inline constexpr std::uint32_t kLineErrorRxOverflow = 0x01;
+inline constexpr std::uint32_t kLineErrorOverrun = 0x02;
+inline constexpr std::uint32_t kLineErrorParity = 0x04;
+inline constexpr std::uint32_t kLineErrorFrame = 0x08;
+inline constexpr std::uint32_t kLineErrorBreak = 0x10;
+
+class SerialPort final : public OpenableLine {
+  public:
+    explicit SerialPort(Session& session, LineWait wait = SleepingWait());
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    bool OpenPort() override;
+    void ClosePort() override;
+    bool PortOpen() const override { return fd_ >= 0; }
+
+    bool ApplyLineSettings() override;
+    void SetStopBits(int count) override;
+    void SetReadTimeout(std::uint32_t ms) override;
+    bool WriteBytes(std::span<const std::uint8_t> bytes) override;
+    bool WriteTimedOut() const override { return writeTimedOut_; }
+    std::optional<std::uint8_t> ReadByte() override;
+    void FlushInput() override;
+    void SetDtr() override;
+    void ClearDtr() override;
+    std::optional<std::uint32_t> ModemStatus() override;
+
+    /// Creates "rsdata" (replacing an old one) and copies the traffic to it while RawDebug
+    /// is on, until StopRawTrace.
+    void StartRawTrace();
+    void StopRawTrace();
+
+    const PortTimeouts& Timeouts() const { return timeouts_; }
+
+  private:
+    /// Closes the descriptor: DTR dropped unless NoDtr, unread input discarded.
+    void Release() noexcept;
+    /// Line errors counted since the last query, as line-error bits; 0 when unknown.
+    std::uint32_t TakeLineErrors();
+    bool FillInput();
+    void Trace(std::span<const std::uint8_t> bytes);
+
+    Session& session_;
+    LineWait wait_;
+    int fd_ = -1;
+    PortTimeouts timeouts_;
+    bool writeTimedOut_ = false;
+    std::array<std::uint8_t, 256> input_{};
+    std::size_t inputPos_ = 0;
+    std::size_t inputEnd_ = 0;
+    std::array<std::uint32_t, 5> errorCounts_{};  ///< overflow, overrun, parity, frame, break
+    ProgramFile rawTrace_;
+};
+
+}  // namespace kaskom

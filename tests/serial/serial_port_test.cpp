@@ -1,0 +1,339 @@
+#include "serial/serial_port.h"
+
+#include "serial/line_settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/recording_output.h"
+#include "core/session.h"
+#include "pty.h"
+#include "support/temp_dir.h"
+
+namespace kaskom {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kPort = 7;
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class SerialPortTest : public ::testing::Test {
+  protected:
+    SerialPortTest() : session(output) {
+        session.settings.ProgramDir = dir.Prefix();
+        session.settings.PortNumber = kPort;
+    }
+
+    termios DeviceSettings() const { return pty.LineSettings(); }
+
+    test::TempDir dir;
+    test::Pty pty{kPort};
+    RecordingOutput output;
+    Session session;
+};
+
+TEST(PortTimeouts, FollowTheSpeed) {
+    EXPECT_EQ(ReadTimeouts(250, 57600), (PortTimeouts{1000, 0, 250, 1, 10}));
+    EXPECT_EQ(ReadTimeouts(1000, 4800), (PortTimeouts{1000, 4, 1000, 12, 10}));
+    EXPECT_EQ(ReadTimeouts(7000, 38400), (PortTimeouts{1000, 0, 7000, 1, 10}));
+    EXPECT_EQ(OpeningTimeouts(4800), (PortTimeouts{4000, 0, 1000, 4, 100}));
+    EXPECT_EQ(OpeningTimeouts(0).WriteMultiplier, 19200u);  // never a division by zero
+}
+
+TEST(DevicePath, NamedByTheEnvironmentElseTtyS) {
+    ::unsetenv("KASKOM_COM12");
+    EXPECT_EQ(DevicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(DevicePath(12), "/dev/ttyS11");
+    EXPECT_EQ(DevicePath(99), "/dev/ttyS98");
+    ::setenv("KASKOM_COM12", "/tmp/register", 1);
+    EXPECT_EQ(DevicePath(12), "/tmp/register");
+    ::unsetenv("KASKOM_COM12");
+    EXPECT_EQ(DevicePath(0), "");
+    EXPECT_EQ(DevicePath(100), "");
+}
+
+TEST_F(SerialPortTest, MissingOrOutOfRangePortFailsAtOnce) {
+    ::setenv("KASKOM_COM8", (dir / "no-such-device").c_str(), 1);
+    session.settings.PortNumber = 8;
+    SerialPort port(session);
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.OpenPort());
+    EXPECT_FALSE(port.PortOpen());
+    session.settings.PortNumber = 100;
+    EXPECT_FALSE(port.OpenPort());
+    EXPECT_LT(Clock::now() - start, 200ms);
+    ::unsetenv("KASKOM_COM8");
+}
+
+TEST_F(SerialPortTest, BusyPortFailsAtOnceAndIsFreeAgainAfterClose) {
+    SerialPort first(session);
+    ASSERT_TRUE(first.OpenPort());
+    SerialPort second(session);
+    const auto start = Clock::now();
+    EXPECT_FALSE(second.OpenPort());
+    EXPECT_LT(Clock::now() - start, 200ms);
+    first.ClosePort();
+    EXPECT_FALSE(first.PortOpen());
+    EXPECT_TRUE(second.OpenPort()) << strerror(errno);
+}
+
+TEST(LineTermios, MapsTheLineSettings) {
+    struct Case {
+        std::uint32_t baud;
+        std::uint8_t dataBits, parity, stopBits, flow;
+        speed_t speed;
+        tcflag_t size, parityFlags;
+        bool twoStops, rtsCts, xonXoff;
+    };
+    const Case cases[] = {
+        {38400, 7, 1, 0, 2, B38400, CS7, PARENB | PARODD, false, true, false},
+        {4800, 8, 0, 2, 0, B4800, CS8, 0, true, false, false},
+        {9600, 7, 2, 1, 4, B9600, CS7, PARENB, true, false, true},  // 1.5 stop bits: two
+        {57600, 7, 3, 0, 6, B57600, CS7, PARENB | PARODD | CMSPAR, false, true, true},
+        {19200, 5, 4, 0, 1, B19200, CS5, PARENB | CMSPAR, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.BaudRate = c.baud;
+        s.DataBits = c.dataBits;
+        s.Parity = c.parity;
+        s.StopBits = c.stopBits;
+        s.FlowControl = c.flow;
+        termios tio{};
+        tio.c_lflag = ICANON | ECHO;
+        tio.c_cflag = CSTOPB | CRTSCTS | PARENB;
+        ASSERT_TRUE(LineTermios(s, tio)) << c.baud;
+        EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.baud;
+        EXPECT_EQ(cfgetispeed(&tio), c.speed) << c.baud;
+        EXPECT_EQ(tio.c_cflag & CSIZE, c.size) << c.baud;
+        EXPECT_EQ(tio.c_cflag & (PARENB | PARODD | CMSPAR), c.parityFlags) << c.baud;
+        EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.twoStops) << c.baud;
+        EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, c.rtsCts) << c.baud;
+        EXPECT_EQ((tio.c_iflag & (IXON | IXOFF)) != 0, c.xonXoff) << c.baud;
+        EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u) << c.baud;
+        EXPECT_NE(tio.c_cflag & CLOCAL, 0u);
+    }
+}
+
+TEST(LineTermios, RefusesSettingsWithoutTerminalForm) {
+    const auto refused = [](auto change) {
+        Settings s;
+        change(s);
+        termios tio{};
+        return !LineTermios(s, tio);
+    };
+    EXPECT_TRUE(refused([](Settings& s) { s.BaudRate = 128000; }));
+    EXPECT_TRUE(refused([](Settings& s) { s.BaudRate = 256000; }));
+    EXPECT_TRUE(refused([](Settings& s) { s.DataBits = 9; }));
+    EXPECT_TRUE(refused([](Settings& s) { s.Parity = 5; }));
+    EXPECT_TRUE(refused([](Settings& s) { s.StopBits = 3; }));
+    EXPECT_FALSE(refused([](Settings&) {}));
+}
+
+TEST_F(SerialPortTest, OpensInRawModeAtTheWantedSpeed) {
+    session.settings.BaudRate = 4800;
+    session.settings.StopBits = 2;
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    const termios tio = DeviceSettings();
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B4800));
+    EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(port.Timeouts(), OpeningTimeouts(4800));
+    port.ClosePort();
+    session.settings.BaudRate = 57600;  // a second open of the same device reconfigures it
+    ASSERT_TRUE(port.OpenPort());
+    const termios again = DeviceSettings();
+    EXPECT_EQ(cfgetospeed(&again), static_cast<speed_t>(B57600));
+}
+
+TEST_F(SerialPortTest, RefusedLineSettingsLeaveThePortClosed) {
+    for (const std::uint32_t baud : {128000u, 256000u, 14400u}) {
+        session.settings.BaudRate = baud;
+        SerialPort port(session);
+        EXPECT_FALSE(port.OpenPort()) << baud;
+        EXPECT_FALSE(port.PortOpen());
+    }
+    session.settings.BaudRate = 38400;
+    session.settings.Parity = 5;
+    SerialPort port(session);
+    EXPECT_FALSE(port.OpenPort());
+    session.settings.Parity = 1;
+    EXPECT_TRUE(port.OpenPort());  // nothing was left locked by the refused attempts
+}
+
+TEST_F(SerialPortTest, StopBitsSwitchLeavesTheRestAlone) {
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    port.SetStopBits(2);
+    termios tio = DeviceSettings();
+    EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+    EXPECT_NE(tio.c_cflag & CRTSCTS, 0u);
+    port.SetStopBits(1);
+    tio = DeviceSettings();
+    EXPECT_EQ(tio.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B38400));
+}
+
+TEST_F(SerialPortTest, BytesTravelBothWaysAndAreTracedWithRawDebug) {
+    session.settings.RawDebug = true;
+    SerialPort port(session);
+    port.StartRawTrace();
+    ASSERT_TRUE(port.OpenPort());
+    const std::string sent =
+        "\x04\x04\x04"
+        "000001\x05";
+    ASSERT_TRUE(port.WriteBytes(Bytes(sent)));
+    EXPECT_EQ(pty.Receive(sent.size(), 1s), sent);
+    pty.Send(
+        std::string("\x06\x02"
+                    "0AB\xff\r",
+                    7));
+    port.SetReadTimeout(1000);
+    std::string got;
+    while (const auto byte = port.ReadByte()) {
+        got += static_cast<char>(*byte);
+        if (got.size() == 7) break;
+    }
+    EXPECT_EQ(got, std::string("\x06\x02"
+                               "0AB\xff\r",
+                               7));
+    port.StopRawTrace();
+    EXPECT_EQ(dir.Read("rsdata"), sent + got);
+}
+
+TEST_F(SerialPortTest, ReadWaitsItsConstantPlusTheByteAllowance) {
+    session.settings.BaudRate = 1200;  // 16 ms per byte
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    port.SetReadTimeout(60);
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.ReadByte().has_value());
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, 76ms);
+    EXPECT_LT(waited, 76ms + 60ms);
+}
+
+TEST_F(SerialPortTest, ReadReturnsAsSoonAsAByteArrives) {
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    port.SetReadTimeout(5000);
+    std::thread sender([&] {
+        std::this_thread::sleep_for(30ms);
+        pty.Send("\x06");
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(port.ReadByte(), std::optional<std::uint8_t>(0x06));
+    EXPECT_LT(Clock::now() - start, 500ms);
+    sender.join();
+}
+
+TEST_F(SerialPortTest, DeadLineStillTakesTheWholeTimeout) {
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    pty.CloseFarSide();
+    port.SetReadTimeout(80);
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.ReadByte().has_value());
+    EXPECT_GE(Clock::now() - start, 80ms);
+}
+
+TEST_F(SerialPortTest, FlushDiscardsNineBytesOrFiveHundredTwelveWithModem) {
+    struct Case {
+        std::int32_t modemUse;
+        std::size_t stale, left;
+    };
+    for (const Case c : {Case{0, 12, 3}, Case{0, 5, 0}, Case{1, 600, 88}}) {
+        session.settings.ModemUse = c.modemUse;
+        session.settings.HangUpCommandRun = true;  // no dialling on a pseudo-terminal
+        SerialPort port(session);
+        ASSERT_TRUE(port.OpenPort());
+        pty.Send(std::string(c.stale, 'x'));
+        std::this_thread::sleep_for(20ms);
+        port.FlushInput();
+        EXPECT_EQ(port.Timeouts().ReadConstant, 1000u);
+        port.SetReadTimeout(20);
+        std::size_t left = 0;
+        while (port.ReadByte()) ++left;
+        EXPECT_EQ(left, c.left) << c.stale;
+    }
+}
+
+TEST_F(SerialPortTest, WriteThatCannotFinishInTimeTimesOutWithoutLineErrorReport) {
+    session.settings.BaudRate = 115200;  // write deadline: 10 ms, nothing per byte
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    port.SetReadTimeout(1000);
+    const std::string big(1 << 20, 'x');  // the far side never reads
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.WriteBytes(Bytes(big)));
+    EXPECT_TRUE(port.WriteTimedOut());
+    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_EQ(output.Status(), "");  // no line-error counters on a pseudo-terminal
+    port.FlushInput();
+    ASSERT_TRUE(port.WriteBytes(Bytes("")));
+    EXPECT_FALSE(port.WriteTimedOut());
+}
+
+TEST_F(SerialPortTest, ModemLinesAreAbsentOnAPseudoTerminal) {
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    EXPECT_FALSE(port.ModemStatus().has_value());
+    port.SetDtr();  // no-ops, must not fail
+    port.ClearDtr();
+    EXPECT_TRUE(port.PortOpen());
+}
+
+TEST_F(SerialPortTest, ModemWithoutCarrierFailsTheOpenWith93) {
+    session.settings.ModemUse = 1;
+    session.settings.ModemNumber = "555";
+    session.settings.WindowShown = true;
+    std::vector<std::chrono::milliseconds> waits;
+    SerialPort port(session, [&](std::chrono::milliseconds ms) { waits.push_back(ms); });
+    try {
+        port.OpenPort();
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Code(), 93u);
+        EXPECT_EQ(failure.Place(), 1u);
+    }
+    EXPECT_EQ(pty.Receive(7, 1s), "atd555\r\n");
+    EXPECT_EQ(output.Status(), "Spojení se nepodařilo navázat.\r");
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{10ms, 1000ms}));
+}
+
+TEST_F(SerialPortTest, ClosingHangsUpWhenAsked) {
+    session.settings.ModemUse = 1;
+    session.settings.HangUpCommandRun = true;  // no dialling
+    std::vector<std::chrono::milliseconds> waits;
+    SerialPort port(session, [&](std::chrono::milliseconds ms) { waits.push_back(ms); });
+    ASSERT_TRUE(port.OpenPort());
+    port.ClosePort();
+    EXPECT_EQ(pty.Receive(1, 100ms), "");  // no hang-up unless requested
+    ASSERT_TRUE(port.OpenPort());
+    session.settings.HangUpRequested = 1;
+    port.ClosePort();
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(pty.Receive(7, 1s), "+++ath\r");
+}
+
+TEST_F(SerialPortTest, ClosedPortReadsAndWritesNothing) {
+    SerialPort port(session);
+    EXPECT_FALSE(port.WriteBytes(Bytes("x")));
+    EXPECT_FALSE(port.ReadByte().has_value());
+    EXPECT_FALSE(port.ModemStatus().has_value());
+}
+
+}  // namespace
+}  // namespace kaskom
