@@ -1,0 +1,263 @@
+#include "convert/download.h"
+
+#include <vector>
+
+#include "convert/char_tables.h"
+#include "convert/format_selection.h"
+#include "convert/header_file.h"
+#include "convert/hex.h"
+#include "convert/record_readers.h"
+#include "convert/template_items.h"
+#include "convert/work_file.h"
+#include "core/error.h"
+#include "core/file_names.h"
+#include "core/session.h"
+
+namespace kaskom {
+namespace {
+
+// Writes the fields of the data file. The separator after a field is held back until the
+// next field starts, so that a P item can replace it ("," by a line end or the reverse)
+// without seeking back in the file.
+class FieldWriter {
+  public:
+    explicit FieldWriter(ProgramFile& file) : file_(file) {}
+
+    ProgramFile& BeginField() {
+        WritePending();
+        return file_;
+    }
+    void EndField(bool endsLine) { pending_ = endsLine ? kLineEnd : kComma; }
+    /// A P item: the previous field's separator becomes this item's.
+    void ReplaceSeparator(bool endsLine) {
+        if (pending_ != kNone) EndField(endsLine);
+    }
+    void Finish() { WritePending(); }
+    /// Ends the output early: a text line is never left open.
+    void FinishLine() {
+        if (pending_ == kComma) pending_ = kLineEnd;
+        WritePending();
+    }
+
+  private:
+    enum Separator { kNone, kComma, kLineEnd };
+    void WritePending() {
+        if (pending_ == kComma) file_.WriteByte(',');
+        if (pending_ == kLineEnd) file_.Write("\r\n");
+        pending_ = kNone;
+    }
+
+    ProgramFile& file_;
+    Separator pending_ = kNone;
+};
+
+void WriteText(ProgramFile& file, std::string_view digits, bool charConversion) {
+    file.WriteByte('"');
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const std::uint8_t byte = HexPairToByte(digits[i], digits[i + 1]);
+        file.WriteByte(charConversion ? ToPcChar(byte) : byte);
+    }
+    file.WriteByte('"');
+}
+
+char SignOf(char signDigit) {
+    switch (signDigit) {
+        case '0':
+            return '+';
+        case 'D':
+            return '-';
+        case 'A':
+        case 'B':
+            return '!';
+        default:
+            return 0;
+    }
+}
+
+// Converts one item at the record buffer's read index.
+void ConvertItem(const TemplateItem& item, ConversionState& state, FieldWriter& out,
+                 bool charConversion) {
+    if (item.ErrorCode != 0) RaiseError(item.ErrorCode, item.ErrorPlace);
+    const std::size_t need = std::size_t{item.Length} * 2;
+    if (state.RecordIndex + need > state.RecordBuffer.size()) RaiseError(35, 55);
+    const std::string_view digits =
+        std::string_view(state.RecordBuffer).substr(state.RecordIndex, need);
+    state.RecordIndex += need;
+
+    switch (item.Kind) {
+        case 'N':
+            out.BeginField().Write(digits);
+            break;
+        case 'S': {
+            ProgramFile& file = out.BeginField();
+            if (const char sign = SignOf(digits.back())) file.WriteByte(sign);
+            file.Write(digits.substr(0, need - 1));
+            break;
+        }
+        case 'T':
+            WriteText(out.BeginField(), digits, charConversion);
+            break;
+        case 'X':
+            WriteText(out.BeginField(), digits.substr(0, need - 2), charConversion);
+            out.EndField(item.EndsLine);
+            if (digits[need - 2] != '0') RaiseError(54, 155);
+            if (digits[need - 1] != '0') RaiseError(54, 156);
+            return;
+        case 'B': {
+            ProgramFile& file = out.BeginField();
+            const std::uint8_t byte = HexPairToByte(digits[0], digits[1]);
+            for (std::size_t g = 0; g < item.Bits.size(); ++g) {
+                if (g > 0) file.WriteByte(',');
+                const BitGroup& bits = item.Bits[g];
+                file.WriteByte(
+                    static_cast<std::uint8_t>(0x30 + ((byte & bits.mask) >> bits.shift)));
+            }
+            break;
+        }
+        case 'P':
+            out.ReplaceSeparator(item.EndsLine);
+            return;
+    }
+    out.EndField(item.EndsLine);
+}
+
+void CreateEmptyFile(Session& session, const std::string& name) {
+    OpenProgramFile(session, name, 'w').Close();
+}
+
+}  // namespace
+
+std::string SetDataFileName(std::string_view dataFile, std::string_view setNumber) {
+    const std::size_t dot = dataFile.find('.');
+    std::string name = dot == std::string_view::npos ? std::string(dataFile) + "."
+                                                     : std::string(dataFile.substr(0, dot + 1));
+    if (name.size() > 16) RaiseError(50, 6);
+    // The set number comes from the received header: only two hex digits may go into a name.
+    if (setNumber.size() != 2 || !IsHexDigit(setNumber[0]) || !IsHexDigit(setNumber[1])) {
+        RaiseError(52, 20);
+    }
+    return name + "0" + std::string(setNumber);
+}
+
+void StoreSerialHeader(Session& session, ConversionState& state, ProgramFile& work) {
+    if (work.ReadByte() != kStx) RaiseError(31, 1);
+    if (work.ReadByte() != state.ExpectedSequence) RaiseError(41, 3);
+    state.ExpectedSequence = NextSequenceDigit(state.ExpectedSequence);
+    constexpr std::string_view kMarker = "/HDR1/";
+    for (std::size_t i = 0; i < kMarker.size(); ++i) {
+        if (work.ReadByte() != kMarker[i]) RaiseError(31, static_cast<std::uint32_t>(2 + i));
+    }
+
+    ProgramFile file = OpenProgramFile(session, session.command.DescriptionFileName, 'w');
+    bool blockEnded = false;  // a short block: the HeaderFile stays incomplete
+    for (std::size_t field = 0; field < kSetHeaderFields && !blockEnded; ++field) {
+        const std::size_t width =
+            field < kLeadingHeaderFields ? kLeadingFieldWidths[field] : std::size_t{2};
+        for (std::size_t i = 0; i < width; ++i) {
+            const int c = work.ReadByte();
+            if (c < 0 || c == '\r') {
+                blockEnded = true;
+                break;
+            }
+            file.WriteByte(static_cast<std::uint8_t>(c));
+        }
+        if (!blockEnded) file.Write(field + 1 < kSetHeaderFields ? "," : "\r\n");
+    }
+    file.Close();
+    if (!blockEnded) {
+        for (int c = work.ReadByte(); c >= 0 && c != '\r'; c = work.ReadByte()) {
+        }
+    }
+}
+
+void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& work, LinkKind link) {
+    SelectFormat(state);
+    const std::vector<TemplateItem> items = SplitTemplate(state.ExpandedTemplate, 51);
+    const bool charConversion = session.settings.CharConversion;
+    const std::uint64_t size = work.Size();
+    std::string dataFile = session.command.DataFileName;
+    if (work.Tell() >= size) return CreateEmptyFile(session, dataFile);
+
+    while (work.Tell() < size) {
+        std::string& setNumber = state.Header.SetNumber;
+        if (!setNumber.empty()) ++setNumber.back();
+        // The first set carries "01" and its header is stored already.
+        if (setNumber.empty() || setNumber.back() != '2') {
+            StoreSerialHeader(session, state, work);
+            ReadHeaderFile(session, state.Header);
+            dataFile = SetDataFileName(session.command.DataFileName, state.Header.SetNumber);
+        }
+        if (std::uint64_t{state.Header.RecordLength} * 2 > kRecordBufferSize) RaiseError(66, 2);
+
+        ProgramFile out = OpenProgramFile(session, dataFile, 'w');
+        FieldWriter writer(out);
+        state.EndOfSet = false;
+        while (!state.EndOfSet) {
+            if (link == LinkKind::SdCard) {
+                ReadRecordAsHex(state, work, size);
+            } else {
+                ReadSerialRecordBlock(state, work);
+            }
+            state.RecordIndex = 0;
+            for (std::uint32_t r = 0; r < state.RecordsInBlock; ++r) {
+                if (++state.RecordCount > kMaxRecordsPerCommand) RaiseError(66, 1);
+                for (const TemplateItem& item : items) {
+                    ConvertItem(item, state, writer, charConversion);
+                }
+            }
+        }
+        writer.Finish();
+        out.Close();
+    }
+}
+
+void ConvertStreamMode(Session& session, ConversionState& state, ProgramFile& work, LinkKind link) {
+    SelectFormat(state);
+    const std::vector<TemplateItem> items = SplitTemplate(state.ExpandedTemplate, 52);
+    state.RecordBuffer.clear();
+    // A header without data blocks gives an empty data file, as in record mode.
+    if (work.Tell() < work.Size()) {
+        if (link == LinkKind::SdCard) {
+            LoadRemainingAsHex(state, work);
+        } else {
+            LoadSerialStream(state, work);
+        }
+    }
+    ProgramFile out = OpenProgramFile(session, session.command.DataFileName, 'w');
+    FieldWriter writer(out);
+    state.RecordIndex = 0;
+    for (const TemplateItem& item : items) {
+        if (state.RecordIndex >= state.RecordBuffer.size()) break;
+        ConvertItem(item, state, writer, session.settings.CharConversion);
+    }
+    // A stream shorter than the template still ends its last line.
+    writer.FinishLine();
+    out.Close();
+}
+
+void RunDownloadConversion(Session& session, LinkKind link) {
+    ConversionState state;
+    ProgramFile work = OpenProgramFile(session, kReceivedWorkFile, 'r');
+    if (link != LinkKind::SdCard) {
+        state.ExpectedSequence = '0';
+        StoreSerialHeader(session, state, work);
+    }
+    ReadHeaderFile(session, state.Header);
+
+    if (session.command.JournalCommand) {
+        // --- Journal downloads -------------------------------------------------------
+        // ConvertJournal (convert/journal.h) takes over here: it converts from the current
+        // position, closes work01.tmp itself, and the work file is kept.
+        RaiseError(70, 1);
+    }
+
+    if (state.Header.StreamMode) {
+        ConvertStreamMode(session, state, work, link);
+    } else {
+        ConvertRecordMode(session, state, work, link);
+    }
+    work.Close();
+    if (!session.settings.Debug) DeleteFile(ProgramPath(session, kReceivedWorkFile));
+}
+
+}  // namespace kaskom
