@@ -78,8 +78,11 @@ std::string JournalControl(int announced) {
     return record;
 }
 
-std::string JournalText(const std::string& text30) {
-    return text30;
+/// A text record: one printed line, padded with blanks to 30 characters.
+std::string JournalText(const std::string& text) {
+    std::string record = text;
+    record.resize(30, ' ');
+    return record;
 }
 
 class SdCardRun : public ::testing::Test {
@@ -129,10 +132,10 @@ TEST_F(SdCardRun, RecordStreamAndJournalDownloads) {
     Card(card, "PLUDT", plu, PluDescription());
     Card(card, "Frekeytb", StreamData(), Description(0x00, 0xC3, {}));
     std::string journal;
-    const std::string lines[] = {"Uctenka 1                     ", "Chleba           12.34       ",
-                                 "Celkem           12.34       "};
+    const std::string lines[] = {JournalText("Uctenka 1"), JournalText("Chleba      12.34"),
+                                 JournalText("Celkem      12.34")};
     journal += JournalControl(3) + "\r\n";
-    for (const std::string& line : lines) journal += JournalText(line) + "\r\n";
+    for (const std::string& line : lines) journal += line + "\r\n";
     Card(card, "Ejfile", journal, Description(0xA0, 0x00, {0x00, 0x1E}));
     program.Write("sd.cmd",
                   "SDCARD,,,card,era\r\n/20-00/11/;P_PLU\r\n/20-00/C3/;STREAM\r\n"
