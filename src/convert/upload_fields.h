@@ -25,6 +25,8 @@ struct UploadCursor {
     /// True when the template is done (the next item is the final "C").
     bool TemplateDone() const { return itemPos >= items.size() || items[itemPos] == 'C'; }
     bool TextConsumed() const { return textPos >= text.size(); }
+    /// True when the next item takes no text (a P item).
+    bool NextItemReadsNothing() const { return itemPos < items.size() && items[itemPos] == 'P'; }
 };
 
 /// Converts the item at `cursor.itemPos`, appending its hex digits to `digits`, and moves

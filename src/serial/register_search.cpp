@@ -152,6 +152,15 @@ bool FindRegister(Session& session, OpenableLine& port, const LineWait& wait) {
     return found;
 }
 
+bool FindRegisterFromMenu(Session& session, OpenableLine& port, const LineWait& wait) {
+    const bool found = FindRegister(session, port, wait);
+    if (!found) {
+        session.output.ShowMessage("Nenalezl jsem zadnou pokladnu.\nZkuste hledání opakovat.\n",
+                                   MessageIcon::Exclamation);
+    }
+    return found;
+}
+
 bool FindRegisterTerminals(Session& session, OpenableLine& port, std::uint32_t highestTerminal) {
     if (!session.output.Ask("Pozor! Tato akce může trvat několik minut!\rMám spustit vyhledávání?",
                             false)) {

@@ -25,6 +25,9 @@ class OpenableLine;
 /// `wait` makes the 150 ms pause for DTR to settle. Returns true when found.
 bool FindRegister(Session& session, OpenableLine& port, const LineWait& wait);
 
+/// The menu entry "Terminál 1": FindRegister, and a message box when nothing answered.
+bool FindRegisterFromMenu(Session& session, OpenableLine& port, const LineWait& wait);
+
 /// Terminals 1 to `highestTerminal` on every port, 57600 down to 4800 baud, one enquiry
 /// each (250 ms). Asks first; any answer but Yes counts as not found. Returns true when found.
 bool FindRegisterTerminals(Session& session, OpenableLine& port, std::uint32_t highestTerminal);

@@ -170,6 +170,14 @@ TEST_F(RegisterSearchTest, TerminalOneSearchDoesNotFindAnotherTerminal) {
     EXPECT_FALSE(std::filesystem::exists(dir / "sts.dat"));
 }
 
+TEST_F(RegisterSearchTest, MenuSearchSaysWhenNothingAnswered) {
+    ports.present = {1};
+    EXPECT_FALSE(FindRegisterFromMenu(session, ports, wait));
+    EXPECT_EQ(output.Messages(), std::vector<std::string>{
+                                     "Nenalezl jsem zadnou pokladnu.\nZkuste hledání opakovat.\n"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "find"));
+}
+
 TEST_F(RegisterSearchTest, RegisterAnsweringNakCountsAsSilent) {
     ports.present = {1};
     ports.registerPort = 1;

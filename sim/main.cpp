@@ -1,0 +1,255 @@
+// kaskom-sim: a simulated Sharp ER-A280N/F register on a pseudo-terminal or a serial port.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "sim/register_memory.h"
+#include "sim/register_simulator.h"
+#include "sim/sample_memory.h"
+#include "sim/sim_faults.h"
+#include "sim/sim_link.h"
+
+namespace {
+
+using namespace kaskom::sim;
+
+constexpr char kUsage[] = R"(Usage: kaskom-sim [options]
+
+Plays a Sharp ER-A280N/F cash register on a serial line, so that KASKOM command files can be
+rehearsed without a register. It creates a pseudo-terminal and prints the path of its device;
+point KASKOM_COM1 (or another KASKOM_COMn) at that path, or at the symlink of --link.
+
+The register's memory is a directory of text files, one per register file code ("11.set" is
+the PLU file); an empty directory is filled with sample data at the first start. Uploads
+replace files, so a read after a write returns what was written.
+
+Options:
+  --memory DIR        register memory directory (default: kaskom-sim-memory)
+  --terminal N        terminal number the register answers to (default: 1)
+  --link PATH         publish the device as a symlink PATH, removed at exit
+  --port DEVICE       serve a real serial port (null-modem cable) instead of a pty
+  --speed RATE        line speed of --port (default: 38400)
+  --framing 7O1       data bits, parity (N, O, E) and stop bits of --port (default: 7O1)
+  --pace RATE         send every byte at the pace of RATE baud (10 bits a byte)
+  --reset-memory      refill the memory with the sample data
+  --verbose           print a line for every session and every fault on standard error
+  --help              show this text
+
+Faults (F is "nak", "silence", "wrong" or "wrong=XX" (hex byte), optionally ":TIMES"
+with a number or "always"; TIMES defaults to 1):
+  --enquiry-fault F       answer to the enquiry
+  --command-fault F       answer to the command packet
+  --turnaround-fault F    answer to the PC's EOT before the register sends
+  --block N               the block the following faults aim at (0: the first of a session)
+  --block-answer-fault F  answer to the PC's block N in an upload
+  --bad-checksum TIMES    send block N with a wrong checksum
+  --silent-block TIMES    send nothing when the PC asks for block N
+  --garbage TIMES         send line noise just before block N
+  --dead-after BYTES      send BYTES bytes of block N, then nothing more in that session
+
+Example: kaskom-sim --memory reg --link /tmp/era1 --bad-checksum 1 --block 2 --verbose
+)";
+
+struct Options {
+    std::filesystem::path memory = "kaskom-sim-memory";
+    std::uint32_t terminal = 1;
+    std::string link;
+    std::string port;
+    PortFraming framing;
+    bool resetMemory = false;
+    bool verbose = false;
+    Faults faults;
+};
+
+[[noreturn]] void Fail(const std::string& text) {
+    std::cerr << "kaskom-sim: " << text << "\n(kaskom-sim --help shows the options)\n";
+    std::exit(2);
+}
+
+std::uint32_t Number(std::string_view option, const std::string& text) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') Fail(std::string(option) + " wants a number: " + text);
+    return static_cast<std::uint32_t>(value);
+}
+
+int Times(std::string_view option, const std::string& text) {
+    const std::optional<int> times = ParseTimes(text);
+    if (!times) Fail(std::string(option) + " wants a count or \"always\": " + text);
+    return *times;
+}
+
+AnswerFault Fault(std::string_view option, const std::string& text) {
+    const std::optional<AnswerFault> fault = ParseFault(text);
+    if (!fault) Fail(std::string(option) + " wants nak, silence or wrong[=XX][:TIMES]: " + text);
+    return *fault;
+}
+
+PortFraming Framing(const std::string& text, std::uint32_t speed) {
+    PortFraming framing;
+    framing.speed = speed;
+    if (text.size() != 3 || (text[0] != '7' && text[0] != '8') ||
+        std::string_view("NOE").find(text[1]) == std::string_view::npos ||
+        (text[2] != '1' && text[2] != '2')) {
+        Fail("--framing wants data bits, parity and stop bits such as 7O1: " + text);
+    }
+    framing.dataBits = text[0] - '0';
+    framing.parity = text[1];
+    framing.stopBits = text[2] - '0';
+    return framing;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    std::string framing = "7O1";
+    std::uint32_t speed = 38400;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) Fail(arg + " wants a value");
+            return args[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--memory") {
+            options.memory = value();
+        } else if (arg == "--terminal") {
+            options.terminal = Number(arg, value());
+        } else if (arg == "--link") {
+            options.link = value();
+        } else if (arg == "--port") {
+            options.port = value();
+        } else if (arg == "--speed") {
+            speed = Number(arg, value());
+        } else if (arg == "--framing") {
+            framing = value();
+        } else if (arg == "--pace") {
+            options.faults.paceBaud = Number(arg, value());
+        } else if (arg == "--reset-memory") {
+            options.resetMemory = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--enquiry-fault") {
+            options.faults.enquiry = Fault(arg, value());
+        } else if (arg == "--command-fault") {
+            options.faults.command = Fault(arg, value());
+        } else if (arg == "--turnaround-fault") {
+            options.faults.turnaround = Fault(arg, value());
+        } else if (arg == "--block-answer-fault") {
+            options.faults.block = Fault(arg, value());
+        } else if (arg == "--block") {
+            options.faults.blockIndex = static_cast<int>(Number(arg, value()));
+        } else if (arg == "--bad-checksum") {
+            options.faults.badChecksumTimes = Times(arg, value());
+        } else if (arg == "--silent-block") {
+            options.faults.silentBlockTimes = Times(arg, value());
+        } else if (arg == "--garbage") {
+            options.faults.garbageTimes = Times(arg, value());
+        } else if (arg == "--dead-after") {
+            options.faults.deadAfterBytes = static_cast<int>(Number(arg, value()));
+        } else {
+            Fail("unknown option " + arg);
+        }
+    }
+    options.framing = Framing(framing, speed);
+    return options;
+}
+
+/// The symlink that names the device for the PC, removed again at exit.
+class PublishedLink {
+  public:
+    PublishedLink(std::string path, const std::string& target) : path_(std::move(path)) {
+        if (path_.empty()) return;
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(path_, error);
+        if (std::filesystem::exists(status) || std::filesystem::is_symlink(status)) {
+            if (!std::filesystem::is_symlink(status)) {
+                Fail("--link " + path_ + " exists and is not a symlink; not replacing it");
+            }
+            std::filesystem::remove(path_, error);
+        }
+        std::filesystem::create_symlink(target, path_, error);
+        if (error) Fail("cannot create the symlink " + path_ + ": " + error.message());
+        target_ = target;
+    }
+    ~PublishedLink() {
+        if (target_.empty()) return;
+        std::error_code error;
+        if (std::filesystem::read_symlink(path_, error) == target_) {
+            std::filesystem::remove(path_, error);
+        }
+    }
+    PublishedLink(const PublishedLink&) = delete;
+    PublishedLink& operator=(const PublishedLink&) = delete;
+
+  private:
+    std::string path_;
+    std::string target_;
+};
+
+int Serve(const Options& options, const sigset_t& stopSignals) {
+    RegisterMemory memory(options.memory);
+    if (options.resetMemory) {
+        const std::time_t clock = std::time(nullptr);
+        std::tm now{};
+        localtime_r(&clock, &now);
+        FillSampleMemory(memory, now);
+    } else if (EnsureSampleMemory(memory)) {
+        std::cerr << "kaskom-sim: sample memory written to " << options.memory.string() << "\n";
+    }
+
+    SimLink link =
+        options.port.empty() ? SimLink::OnPty() : SimLink::OnPort(options.port, options.framing);
+    const PublishedLink published(options.link, link.SlavePath());
+    RegisterSimulator simulator(link, memory, options.terminal);
+    simulator.SetFaults(options.faults);
+    if (options.verbose) {
+        simulator.SetTrace(
+            [](std::string_view line) { std::cerr << "kaskom-sim: " << line << "\n"; });
+    }
+
+    // SIGINT and SIGTERM are blocked in every thread; this one takes them and stops the line.
+    std::thread signals([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        link.Stop();
+    });
+
+    std::printf("kaskom-sim: terminal %06u on %s%s%s\n", options.terminal, link.SlavePath().c_str(),
+                options.link.empty() ? "" : " as ", options.link.c_str());
+    std::fflush(stdout);
+    simulator.Run();
+
+    pthread_kill(signals.native_handle(), SIGTERM);  // wakes the signal thread if it waits
+    signals.join();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    try {
+        return Serve(options, stopSignals);
+    } catch (const std::exception& error) {
+        std::cerr << "kaskom-sim: " << error.what() << "\n";
+        return 1;
+    }
+}

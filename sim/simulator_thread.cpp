@@ -1,0 +1,25 @@
+#include "sim/simulator_thread.h"
+
+#include "sim/sample_memory.h"
+
+namespace kaskom::sim {
+
+SimulatorThread::SimulatorThread(const SimOptions& options)
+    : memory_(options.memoryDir),
+      link_(SimLink::OnPty()),
+      simulator_(link_, memory_, options.terminal) {
+    if (options.sampleData) EnsureSampleMemory(memory_);
+    simulator_.SetFaults(options.faults);
+    thread_ = std::thread([this] { simulator_.Run(); });
+}
+
+SimulatorThread::~SimulatorThread() {
+    Stop();
+}
+
+void SimulatorThread::Stop() {
+    link_.Stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace kaskom::sim

@@ -1,0 +1,163 @@
+#include "convert/upload.h"
+
+#include <string>
+
+#include "convert/header_file.h"
+#include "convert/upload_fields.h"
+#include "convert/work_file.h"
+#include "core/error.h"
+#include "core/session.h"
+#include "core/text_format.h"
+
+namespace kaskom {
+namespace {
+
+/// Most digits the header block copies from the HeaderFile.
+constexpr std::size_t kMaxHeaderBlockDigits = 267;
+/// STX, sequence digit, offset, byte count, "0" and the last-block flag.
+constexpr std::size_t kStreamPrefix = 12;
+
+std::size_t BlockCapacity(const Session& session) {
+    return session.settings.Link == LinkKind::SdCard ? kSdCardBlockCapacity : kSerialBlockCapacity;
+}
+
+/// Reads one record line up to its LF (not kept); false at the end of the file.
+bool ReadRecordLine(ProgramFile& data, std::string& line) {
+    line.clear();
+    int c = data.ReadByte();
+    if (c < 0) return false;
+    for (; c != '\n'; c = data.ReadByte()) {
+        if (c < 0) RaiseError(58, 1);
+        if (line.size() == kMaxRecordLine) RaiseError(57, 1);
+        line.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+/// Writes a record-mode block: body holds the sequence digit, the count, "0" and a flag
+/// placeholder, then the records.
+void WriteRecordBlock(ProgramFile& work, std::string& body, std::uint32_t records, bool last) {
+    body.replace(1, 6, Sprintf("%06X", records));
+    body[8] = last ? '1' : '0';
+    WriteTextBlock(work, body);
+}
+
+}  // namespace
+
+void BuildHeaderBlock(Session& session, ProgramFile& work) {
+    ProgramFile headerFile = OpenProgramFile(session, session.command.DescriptionFileName, 'r');
+    std::string body = "1/HDR1/";
+    std::size_t copied = 0;
+    for (;;) {
+        const int c = headerFile.ReadByte();
+        if (c < 0) RaiseError(52, 1);
+        if (c == '\r') break;
+        if (c == ',') continue;
+        if (++copied > kMaxHeaderBlockDigits) RaiseError(52, 2);
+        body.push_back(static_cast<char>(c));
+    }
+    WriteTextBlock(work, body);
+}
+
+void UploadRecordMode(Session& session, ConversionState& state) {
+    const std::size_t recordDigits = std::size_t{state.Header.RecordLength} * 2;
+    const std::size_t capacity = BlockCapacity(session);
+    if (recordDigits == 0 || recordDigits > capacity) RaiseError(66, 2);
+    const std::size_t perBlock = capacity / recordDigits;
+    SelectFormat(state);
+
+    ProgramFile data = OpenProgramFile(session, session.command.DataFileName, 'r');
+    ProgramFile work = OpenProgramFile(session, kSendWorkFile, 'w');
+    BuildHeaderBlock(session, work);
+
+    UploadCursor cursor;
+    cursor.items = state.ExpandedTemplate;
+    cursor.charConversion = session.settings.CharConversion;
+    char sequence = '1';
+    std::string line;
+    std::string body;
+    bool more = ReadRecordLine(data, line);
+    while (more) {
+        sequence = NextSequenceDigit(sequence);
+        body.assign(1, sequence);
+        body +=
+            "000000"
+            "0"
+            "0";
+        std::uint32_t records = 0;
+        while (more && records < perBlock) {
+            cursor.text = line;
+            cursor.textPos = 0;
+            cursor.itemPos = 0;
+            while (!cursor.TemplateDone() && !UploadItem(cursor, body)) {
+            }
+            ++records;
+            more = ReadRecordLine(data, line);
+        }
+        WriteRecordBlock(work, body, records, !more);
+    }
+    work.Close();
+}
+
+void UploadStreamMode(Session& session, ConversionState& state) {
+    SelectFormat(state);
+    ProgramFile data = OpenProgramFile(session, session.command.DataFileName, 'r');
+    ProgramFile work = OpenProgramFile(session, kSendWorkFile, 'w');
+    BuildHeaderBlock(session, work);
+
+    std::string stream;
+    for (int c = data.ReadByte(); c >= 0; c = data.ReadByte()) {
+        if (c == '\n') continue;
+        if (stream.size() == kMaxStream) RaiseError(66, 3);
+        stream.push_back(static_cast<char>(c));
+    }
+
+    UploadCursor cursor;
+    cursor.text = stream;
+    cursor.items = state.ExpandedTemplate;
+    cursor.streamMode = true;
+    cursor.charConversion = session.settings.CharConversion;
+    char sequence = '1';
+    std::size_t offset = 0;
+    bool templateDone = cursor.TemplateDone();
+    std::string digits;
+    for (;;) {
+        digits.clear();
+        bool last = false;
+        for (;;) {
+            // The size test comes first: a block closed for size is never the last one, so
+            // a stream that ends there is followed by an empty last block.
+            if (kStreamPrefix + digits.size() > kStreamBlockLimit) break;
+            // Items that read nothing (P) still follow the end of the stream: they stand
+            // for bytes the download skipped, and the register expects them.
+            if (templateDone || (cursor.TextConsumed() && !cursor.NextItemReadsNothing())) {
+                last = true;
+                break;
+            }
+            templateDone = UploadItem(cursor, digits) || cursor.TemplateDone();
+        }
+        sequence = NextSequenceDigit(sequence);
+        const std::size_t bytes = digits.size() / 2;
+        // Offsets and counts travel as four hex digits.
+        if (offset + bytes > 0xFFFF) RaiseError(66, 3);
+        std::string body(1, sequence);
+        body += Sprintf("%04X%04X0%c", static_cast<unsigned>(offset), static_cast<unsigned>(bytes),
+                        last ? '1' : '0');
+        body += digits;
+        WriteTextBlock(work, body);
+        offset += bytes;
+        if (last) break;
+    }
+    work.Close();
+}
+
+void PrepareUpload(Session& session, ConversionState& state) {
+    ReadHeaderFile(session, state.Header);
+    if (state.Header.StreamMode) {
+        UploadStreamMode(session, state);
+    } else {
+        UploadRecordMode(session, state);
+    }
+}
+
+}  // namespace kaskom

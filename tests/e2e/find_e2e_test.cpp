@@ -1,0 +1,181 @@
+// `kaskom /find` end to end: the real program against the register simulator on a
+// pseudo-terminal published as COM3, every other COM port absent.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/recording_output.h"
+#include "core/session.h"
+#include "serial/register_search.h"
+#include "serial/serial_port.h"
+#include "sim/simulator_thread.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace kaskom {
+namespace {
+
+constexpr unsigned kRegisterPort = 3;
+constexpr const char* kSerial = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
+constexpr const char* kBuiltIn = "000001,1,7,1,era\r\n/10-00/;P_TIME\r\n";
+constexpr const char* kNetwork = "192.168.1.10,192.168.1.20,era\r\n/20-00/D6/;P_TAX\r\n";
+constexpr const char* kSdCard = "SDCARD,,,,era\r\n/20-00/D6/;P_TAX\r\n";
+
+/// The environment for a run: every KASKOM_COMn names a missing device, except COM3 when a
+/// register is there.
+std::vector<std::string> RunEnvironment(const std::string& registerDevice) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string(*entry).rfind("KASKOM_COM", 0) != 0) env.emplace_back(*entry);
+    }
+    for (unsigned n = 1; n <= 99; ++n) {
+        const bool present = n == kRegisterPort && !registerDevice.empty();
+        env.push_back("KASKOM_COM" + std::to_string(n) + "=" +
+                      (present ? registerDevice : "/nonexistent/kaskom-com" + std::to_string(n)));
+    }
+    return env;
+}
+
+/// Runs `program args` in `dir` with `env`; returns the exit code (-1 when it had to be
+/// killed after the deadline).
+int RunProgramIn(const std::filesystem::path& dir, const std::string& program,
+                 const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 std::chrono::seconds deadline) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    std::future<int> status = std::async(std::launch::async, [child] {
+        int raw = 0;
+        ::waitpid(child, &raw, 0);
+        return raw;
+    });
+    if (status.wait_for(deadline) != std::future_status::ready) ::kill(child, SIGKILL);
+    const int raw = status.get();
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+class FindEndToEnd : public ::testing::Test {
+  protected:
+    FindEndToEnd() {
+        const char* build = ::getenv("KASKOM_BUILD_DIR");
+        if (build == nullptr) throw std::runtime_error("KASKOM_BUILD_DIR is not set");
+        // Started by its path in the directory, the program takes that as its own.
+        std::filesystem::create_symlink(std::filesystem::path(build) / "kaskom", dir / "kaskom");
+        dir.Write("job.cmd", kSerial);
+        dir.Write("timd.cmx", kBuiltIn);
+        dir.Write("net.cmd", kNetwork);
+        dir.Write("card.cmd", kSdCard);
+    }
+
+    int RunFind(const std::string& registerDevice, std::chrono::seconds deadline) {
+        return RunProgramIn(dir.Path(), (dir / "kaskom").string(), {"/find"},
+                            RunEnvironment(registerDevice), deadline);
+    }
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void ExpectCommandFilesUnchanged() const {
+        EXPECT_EQ(dir.Read("job.cmd"), kSerial);
+        EXPECT_EQ(dir.Read("timd.cmx"), kBuiltIn);
+        EXPECT_EQ(dir.Read("net.cmd"), kNetwork);
+        EXPECT_EQ(dir.Read("card.cmd"), kSdCard);
+    }
+
+    test::TempDir dir;
+    test::TempDir registerDir;
+};
+
+TEST_F(FindEndToEnd, FindsTheRegisterOnCom3AndRewritesTheSerialCommandFiles) {
+    sim::SimulatorThread sim({registerDir / "memory", 1, true, {}});
+    EXPECT_EQ(RunFind(sim.DevicePath(), std::chrono::seconds(30)), 99);
+
+    EXPECT_EQ(dir.Read("find"), "ANO\r\n");
+    const std::string status = dir.Read("sts.dat");
+    EXPECT_EQ(status.size(), 4u + 18u * 3u + 2u) << status;
+    EXPECT_EQ(status.substr(status.size() - 2), "\r\n");
+    // Port 3 at the speed it was found; terminal 1; the rest of each file unchanged.
+    const std::string job = dir.Read("job.cmd");
+    EXPECT_EQ(job.substr(0, 9), "000001,3,");
+    EXPECT_EQ(job.substr(10), ",1,era\r\n/20-00/D6/;P_TAX\r\n");
+    const std::string timd = dir.Read("timd.cmx");
+    EXPECT_EQ(timd.substr(0, 10), job.substr(0, 10));
+    EXPECT_EQ(timd.substr(10), ",1,era\r\n/10-00/;P_TIME\r\n");
+    EXPECT_EQ(dir.Read("net.cmd"), kNetwork);
+    EXPECT_EQ(dir.Read("card.cmd"), kSdCard);
+}
+
+TEST_F(FindEndToEnd, TerminalSevenIsNotFoundByFind) {
+    sim::SimulatorThread sim({registerDir / "memory", 7, true, {}});
+    EXPECT_EQ(RunFind(sim.DevicePath(), std::chrono::seconds(40)), 0);
+    EXPECT_EQ(dir.Read("find"), "NE\r\n");
+    EXPECT_FALSE(dir.Exists("sts.dat"));
+    ExpectCommandFilesUnchanged();
+}
+
+TEST_F(FindEndToEnd, WithoutAnyPortOnlyFindIsWrittenAndQuickly) {
+    dir.Write("find", "ANO\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunFind("", std::chrono::seconds(10)), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(dir.Read("find"), "NE\r\n");
+    ExpectCommandFilesUnchanged();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"card.cmd", "find", "job.cmd", "kaskom", "net.cmd",
+                                                 "timd.cmx"}));
+}
+
+TEST_F(FindEndToEnd, TerminalSevenIsFoundByTheTerminalSearch) {
+    sim::SimulatorThread sim({registerDir / "memory", 7, true, {}});
+    const std::vector<std::string> env = RunEnvironment(sim.DevicePath());
+    for (const std::string& entry : env) {
+        if (entry.rfind("KASKOM_COM", 0) != 0) continue;
+        const auto equals = entry.find('=');
+        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    RecordingOutput output;
+    output.AnswerQuestionsWith(true);
+    Session session(output);
+    session.settings.ProgramDir = dir.Prefix();
+    SerialPort port(session);
+
+    EXPECT_TRUE(FindRegisterTerminals(session, port, 10));
+
+    EXPECT_EQ(session.settings.PortNumber, kRegisterPort);
+    EXPECT_EQ(session.settings.TerminalNumber, 7u);
+    EXPECT_EQ(session.settings.BaudRate, 57600u);  // the first speed tried
+    EXPECT_TRUE(dir.Exists("sts.dat"));
+    EXPECT_EQ(dir.Read("job.cmd"), "000007,3,8,1,era\r\n/20-00/D6/;P_TAX\r\n");
+    EXPECT_EQ(dir.Read("timd.cmx"), "000007,3,8,1,era\r\n/10-00/;P_TIME\r\n");
+    EXPECT_EQ(dir.Read("net.cmd"), kNetwork);
+    EXPECT_EQ(dir.Read("card.cmd"), kSdCard);
+    EXPECT_NE(output.Status().find("a ma cislo terminalu 000007. \r\a"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kaskom

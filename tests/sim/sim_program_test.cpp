@@ -1,0 +1,127 @@
+// The kaskom-sim program: it publishes its device, serves it and ends cleanly on SIGTERM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/recording_output.h"
+#include "core/session.h"
+#include "serial/block_protocol.h"
+#include "serial/serial_port.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace kaskom::test {
+namespace {
+
+std::string SimProgram() {
+    const char* build = std::getenv("KASKOM_BUILD_DIR");
+    return std::string(build ? build : "build") + "/kaskom-sim";
+}
+
+/// A running kaskom-sim with its standard output on a pipe.
+class SimProcess {
+  public:
+    explicit SimProcess(std::vector<std::string> args) {
+        int out[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        args.insert(args.begin(), SimProgram());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~SimProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    /// The first line the program prints, waiting at most `ms`.
+    std::string FirstLine(int ms) {
+        std::string line;
+        char c = 0;
+        pollfd p{out_, POLLIN, 0};
+        while (poll(&p, 1, ms) > 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+
+    /// Sends SIGTERM and returns the exit status, or -1 when it did not end within `ms`.
+    int Terminate(int ms) {
+        if (pid_ <= 0) return -1;  // never signal a process group or every process
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        kill(pid_, SIGTERM);
+        pollfd p{pidfd, POLLIN, 0};
+        const bool ended = poll(&p, 1, ms) > 0;
+        close(pidfd);
+        if (!ended) return -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+TEST(SimProgram, ServesItsLinkAndEndsOnSigterm) {
+    TempDir dir;
+    const std::string link = (dir / "era1").string();
+    SimProcess sim({"--memory", (dir / "register").string(), "--link", link, "--terminal", "7"});
+    const std::string line = sim.FirstLine(5000);
+    EXPECT_NE(line.find("terminal 000007 on /dev/pts/"), std::string::npos) << line;
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::exists(dir / "register" / "11.set"));
+
+    RecordingOutput output;
+    Session session(output);
+    session.settings.ProgramDir = dir.Prefix();
+    session.settings.PortNumber = 96;
+    session.settings.TerminalText = "000007";
+    session.settings.NoDtr = true;
+    session.command.CommandText = "/20-00/A2/";
+    ::setenv("KASKOM_COM96", link.c_str(), 1);
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    BlockProtocol(session, port).ReadSession(false);
+    port.ClosePort();
+    EXPECT_NE(dir.Read("work01.tmp").find("/HDR1/A2"), std::string::npos);
+
+    EXPECT_EQ(sim.Terminate(5000), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link is removed at exit";
+}
+
+TEST(SimProgram, HelpAndBadOptions) {
+    SimProcess help({"--help"});
+    EXPECT_EQ(help.FirstLine(5000), "Usage: kaskom-sim [options]");
+    SimProcess bad({"--enquiry-fault", "loud"});
+    EXPECT_EQ(bad.FirstLine(5000), "");  // the complaint goes to standard error
+    EXPECT_EQ(bad.Terminate(5000), 2);
+}
+
+}  // namespace
+}  // namespace kaskom::test
