@@ -2,7 +2,8 @@
 //
 // Builds the session with the headless output, plugs in the links and single-action modes
 // that this build contains, and runs the start-up (app/startup.h). A link or mode is part of
-// the build when its header exists: serial/serial_link.h (MakeSerialLink),
+// the build when its header exists (src/app/CMakeLists.txt defines KASKOM_HAVE_... then):
+// serial/serial_link.h (MakeSerialLink),
 // sdcard/sd_link.h (MakeSdLink), serial/register_search.h (RunFindMode),
 // sdcard/card_finder.h (RunCardFindMode), tools/date_time.h (RunTimeMode),
 // tools/firmware_version.h (RunFirmwareMode).
@@ -14,29 +15,23 @@
 #include "core/session.h"
 #include "jobs/link_operations.h"
 
-#if __has_include("serial/serial_link.h")
+#ifdef KASKOM_HAVE_SERIAL_LINK
 #include "serial/serial_link.h"
-#define KASKOM_HAVE_SERIAL_LINK 1
 #endif
-#if __has_include("sdcard/sd_link.h")
+#ifdef KASKOM_HAVE_SD_LINK
 #include "sdcard/sd_link.h"
-#define KASKOM_HAVE_SD_LINK 1
 #endif
-#if __has_include("serial/register_search.h")
+#ifdef KASKOM_HAVE_FIND_MODE
 #include "serial/register_search.h"
-#define KASKOM_HAVE_FIND_MODE 1
 #endif
-#if __has_include("sdcard/card_finder.h")
+#ifdef KASKOM_HAVE_CARD_FIND_MODE
 #include "sdcard/card_finder.h"
-#define KASKOM_HAVE_CARD_FIND_MODE 1
 #endif
-#if __has_include("tools/date_time.h")
+#ifdef KASKOM_HAVE_TIME_MODE
 #include "tools/date_time.h"
-#define KASKOM_HAVE_TIME_MODE 1
 #endif
-#if __has_include("tools/firmware_version.h")
+#ifdef KASKOM_HAVE_FIRMWARE_MODE
 #include "tools/firmware_version.h"
-#define KASKOM_HAVE_FIRMWARE_MODE 1
 #endif
 
 namespace {

@@ -357,7 +357,18 @@ namespace {
 struct Match {
     std::string name;
     std::int64_t created = 0;  ///< nanoseconds
+    int number = 0;            ///< the four digits after the prefix
 };
+
+/// The decimal number of the (up to) four digits at `at`.
+int NumberAt(std::string_view name, std::size_t at) {
+    int n = 0;
+    for (std::size_t i = at; i < at + 4 && i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') break;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
 
 /// Creation time where the file system keeps one, else the last change of the contents.
 std::int64_t CreationTime(const std::string& path) {
@@ -392,9 +403,12 @@ Match NewestMatch(Session& session, const std::string& dir, std::string_view pre
         if (session.settings.Debug) {
             session.output.PrintStatus(Sprintf("Nasel jsem soubor %s.\r", entry->d_name), false);
         }
-        const std::int64_t created = CreationTime(dir + entry->d_name);
-        if (newest.name.empty() || created > newest.created) {
-            newest = Match{entry->d_name, created};
+        // Files made within one clock tick share their time: the higher number wins then.
+        const Match match{entry->d_name, CreationTime(dir + entry->d_name),
+                          NumberAt(entry->d_name, prefix.size())};
+        if (newest.name.empty() || match.created > newest.created ||
+            (match.created == newest.created && match.number > newest.number)) {
+            newest = match;
         }
     }
 }
@@ -419,12 +433,7 @@ std::string NumberDataFile(Session& session, std::string_view name) {
 
     const Match newest = NewestMatch(session, dir, base);
     if (newest.name.empty()) return prefix + "0000";
-    int n = 0;
-    for (std::size_t i = base.size(); i < base.size() + 4 && i < newest.name.size(); ++i) {
-        const char c = newest.name[i];
-        if (c < '0' || c > '9') break;
-        n = n * 10 + (c - '0');
-    }
+    int n = newest.number;
     if (n > 9998) n = 0;
     for (int tries = 0; tries < 10001; ++tries) {
         n = (n + 1) % 10000;  // four digits always: 9999 is followed by 0000

@@ -1,0 +1,122 @@
+// The real kaskom program, started in a temporary program directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace kaskom {
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    std::string err;  ///< what the program wrote on standard error
+    std::string out;
+};
+
+class KaskomBinaryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* build = std::getenv("KASKOM_BUILD_DIR");
+        if (build == nullptr) GTEST_SKIP() << "KASKOM_BUILD_DIR is not set";
+        program = std::string(build) + "/kaskom";
+        if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+    }
+
+    /// Runs kaskom as if it lay in the temp dir (argv[0] names it there).
+    Finished Run(std::vector<std::string> args, std::string argv0 = "") {
+        if (argv0.empty()) argv0 = dir.Prefix() + "kaskom";
+        args.insert(args.begin(), argv0);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        const std::string errPath = (dir / "stderr.out").string();
+        const std::string outPath = (dir / "stdout.out").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        Finished finished;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << program;
+            return finished;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        finished.err = dir.Read("stderr.out");
+        finished.out = dir.Read("stdout.out");
+        std::filesystem::remove(dir / "stderr.out");
+        std::filesystem::remove(dir / "stdout.out");
+        return finished;
+    }
+
+    std::string program;
+    test::TempDir dir;
+};
+
+TEST_F(KaskomBinaryTest, MissingCommandFileFailsWithItsCodeAndTraces) {
+    const Finished run = Run({"/some/where/TIMD"});
+    EXPECT_EQ(run.exitCode, 30);
+    EXPECT_EQ(run.err, "");  // a plain background run shows nothing
+    EXPECT_EQ(dir.Read("err"), "1");
+    EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
+    const std::string log = dir.Read("error.log");
+    ASSERT_EQ(log.size(), 30u);
+    EXPECT_EQ(log.substr(16), ",30,,;1,0001\r\n");
+    EXPECT_TRUE(dir.Exists("timd.cmx"));  // the built-in files are written all the same
+    EXPECT_TRUE(dir.Exists("P_TIME.FDS"));
+}
+
+TEST_F(KaskomBinaryTest, ReportShowsTheErrorOnStandardError) {
+    dir.Write("job.cmd", "USB,dev,era\r\n/20-00/D6/;P_TAX\r\n");
+    const Finished run = Run({"job", "/mess"});
+    EXPECT_EQ(run.exitCode, 51);
+    EXPECT_TRUE(run.err.starts_with("kaskom: Chyba 51, 50, LastError ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(". Chyba obsahu prikazoveho souborku\n")) << run.err;
+    EXPECT_EQ(dir.Read("err"), "1");
+}
+
+TEST_F(KaskomBinaryTest, BadIniFileEndsWithItsCode) {
+    dir.Write("KASKOM.INI", "ticho\r\n");
+    dir.Write("job.cmd", "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
+    const Finished run = Run({"job"});
+    EXPECT_EQ(run.exitCode, 29);
+    EXPECT_NE(dir.Read("error.log").find(",29,,;1,0005\r\n"), std::string::npos);
+}
+
+TEST_F(KaskomBinaryTest, CommandLineExitCodes) {
+    // The exit status of a process holds 8 bits: 501 and 502 arrive as 245 and 246.
+    EXPECT_EQ(Run({std::string(1100, 'x')}).exitCode, 501 % 256);
+    EXPECT_EQ(Run({"/d"}, " ").exitCode, 502 % 256);
+    const Finished help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: kaskom"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}).exitCode, 0);
+    EXPECT_FALSE(dir.Exists("error.log"));
+}
+
+TEST_F(KaskomBinaryTest, WindowedModeWithoutWindowEndsWithZero) {
+    const Finished run = Run({});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("kaskom-gui"), std::string::npos);
+    EXPECT_TRUE(dir.Exists("taxu.cmx"));
+}
+
+}  // namespace
+}  // namespace kaskom
