@@ -91,7 +91,8 @@ class SimProcess {
 TEST(SimProgram, ServesItsLinkAndEndsOnSigterm) {
     TempDir dir;
     const std::string link = (dir / "era1").string();
-    SimProcess sim({"--memory", (dir / "register").string(), "--link", link, "--terminal", "7"});
+    SimProcess sim({"--memory", (dir / "register").string(), "--link", link, "--terminal", "7",
+                    "--split", "11:2"});
     const std::string line = sim.FirstLine(5000);
     EXPECT_NE(line.find("terminal 000007 on /dev/pts/"), std::string::npos) << line;
     ASSERT_TRUE(std::filesystem::is_symlink(link));
@@ -103,13 +104,16 @@ TEST(SimProgram, ServesItsLinkAndEndsOnSigterm) {
     session.settings.PortNumber = 96;
     session.settings.TerminalText = "000007";
     session.settings.NoDtr = true;
-    session.command.CommandText = "/20-00/A2/";
+    session.command.CommandText = "/20-00/11/";
     ::setenv("KASKOM_COM96", link.c_str(), 1);
     SerialPort port(session);
     ASSERT_TRUE(port.OpenPort());
     BlockProtocol(session, port).ReadSession(false);
     port.ClosePort();
-    EXPECT_NE(dir.Read("work01.tmp").find("/HDR1/A2"), std::string::npos);
+    const std::string received = dir.Read("work01.tmp");
+    const std::size_t first = received.find("/HDR1/11");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(received.find("/HDR1/11", first + 1), std::string::npos) << "two data sets";
 
     EXPECT_EQ(sim.Terminate(5000), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link is removed at exit";
