@@ -370,9 +370,8 @@ bool RegisterSimulator::SendBlock(int index, const std::string& block) {
     return true;
 }
 
-RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& command,
-                                                        const std::vector<std::string>& blocks) {
-    // Turnaround: the PC hands over the line with EOT and waits for ENQ.
+RegisterSimulator::Ending RegisterSimulator::AwaitTurnaround(const std::string& command) {
+    // The PC hands over the line with EOT and waits for ENQ.
     for (;;) {
         const Event event = Next(After(kPeerTimeout));
         if (event.kind == EventKind::Enquiry) {
@@ -396,8 +395,13 @@ RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& comma
             continue;
         }
         Send(std::string(1, kEnq));
-        break;
+        return Ending::Done;
     }
+}
+
+RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& command,
+                                                        const std::vector<std::string>& blocks) {
+    if (const Ending ending = AwaitTurnaround(command); ending != Ending::Done) return ending;
 
     int next = 0;
     int last = -1;
