@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "convert/hex.h"
@@ -239,7 +240,12 @@ void RegisterSimulator::Run() {
             continue;
         }
         Send(std::string(1, kAck));
-        enquiryWaiting = Session() == Ending::Restart;
+        try {
+            enquiryWaiting = Session() == Ending::Restart;
+        } catch (const std::exception& error) {
+            // A memory file that cannot be written ends the session, not the register.
+            Record("", false, std::string("session failed: ") + error.what());
+        }
     }
 }
 
