@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,11 +71,25 @@ class SimProcess {
         return line;
     }
 
-    /// Sends SIGTERM and returns the exit status, or -1 when it did not end within `ms`.
-    int Terminate(int ms) {
+    /// CPU time the process has used so far, in clock ticks.
+    long CpuTicks() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the command name in parentheses; utime and stime are 14 and 15.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; fields >> field && i <= 15; ++i) {
+            if (i >= 14) ticks += std::stol(field);
+        }
+        return ticks;
+    }
+
+    /// Sends `signal` and returns the exit status, or -1 when it did not end within `ms`.
+    int Terminate(int ms, int signal = SIGTERM) {
         if (pid_ <= 0) return -1;  // never signal a process group or every process
         const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         pollfd p{pidfd, POLLIN, 0};
         const bool ended = poll(&p, 1, ms) > 0;
         close(pidfd);
@@ -117,6 +134,17 @@ TEST(SimProgram, ServesItsLinkAndEndsOnSigterm) {
 
     EXPECT_EQ(sim.Terminate(5000), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link is removed at exit";
+}
+
+TEST(SimProgram, IdlesWithoutSpinningAndEndsOnSigint) {
+    TempDir dir;
+    SimProcess sim({"--memory", (dir / "register").string()});
+    ASSERT_NE(sim.FirstLine(5000), "");
+    const long before = sim.CpuTicks();
+    pollfd none{-1, 0, 0};
+    poll(&none, 1, 500);  // half a second of waiting for an enquiry
+    EXPECT_LE(sim.CpuTicks() - before, 2);
+    EXPECT_EQ(sim.Terminate(5000, SIGINT), 0);
 }
 
 TEST(SimProgram, HelpAndBadOptions) {
