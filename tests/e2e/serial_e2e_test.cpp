@@ -61,13 +61,11 @@ TEST_F(SerialEndToEnd, DownloadsRecordAndStreamFiles) {
     EXPECT_FALSE(Exists("work01.tmp"));  // deleted after each conversion without Debug
 }
 
-#if __has_include("convert/journal.h")
 TEST_F(SerialEndToEnd, DownloadsTheJournal) {
     StartRegister();
     ExpectSuccess(Run({"/20-00/A0/;JOURNAL"}));
     EXPECT_FALSE(File("JOURNAL.txt").empty());
 }
-#endif
 
 TEST_F(SerialEndToEnd, UploadedPriceIsReadBack) {
     StartRegister();
