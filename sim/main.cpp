@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "convert/hex.h"
 #include "sim/register_memory.h"
 #include "sim/register_simulator.h"
 #include "sim/sample_memory.h"
@@ -42,6 +44,8 @@ Options:
   --framing 7O1       data bits, parity (N, O, E) and stop bits of --port (default: 7O1)
   --pace RATE         send every byte at the pace of RATE baud (10 bits a byte)
   --reset-memory      refill the memory with the sample data
+  --split CODE:N      split the register file CODE into N data sets (a read then sends
+                      N headers with set numbers 01 to N); kept in the memory
   --verbose           print a line for every session and every fault on standard error
   --help              show this text
 
@@ -67,6 +71,7 @@ struct Options {
     std::string port;
     PortFraming framing;
     bool resetMemory = false;
+    std::vector<std::pair<std::string, unsigned>> splits;  ///< file code, number of sets
     bool verbose = false;
     Faults faults;
 };
@@ -139,6 +144,13 @@ Options ParseOptions(int argc, char** argv) {
             options.faults.paceBaud = Number(arg, value());
         } else if (arg == "--reset-memory") {
             options.resetMemory = true;
+        } else if (arg == "--split") {
+            const std::string& spec = value();
+            const std::size_t colon = spec.find(':');
+            if (colon != 2 || !kaskom::IsHexDigit(spec[0]) || !kaskom::IsHexDigit(spec[1])) {
+                Fail("--split wants a file code and a count such as 11:2: " + spec);
+            }
+            options.splits.emplace_back(spec.substr(0, 2), Number(arg, spec.substr(3)));
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--enquiry-fault") {
@@ -208,6 +220,12 @@ int Serve(const Options& options, const sigset_t& stopSignals) {
         FillSampleMemory(memory, now);
     } else if (EnsureSampleMemory(memory)) {
         std::cerr << "kaskom-sim: sample memory written to " << options.memory.string() << "\n";
+    }
+
+    for (const auto& [code, count] : options.splits) {
+        const std::vector<DataSet> sets = memory.Sets(code);
+        if (sets.empty()) Fail("--split: the register has no file " + code);
+        memory.Store(code, SplitIntoSets(sets.front(), count));
     }
 
     SimLink link =

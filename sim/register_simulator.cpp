@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "convert/hex.h"
@@ -239,7 +240,12 @@ void RegisterSimulator::Run() {
             continue;
         }
         Send(std::string(1, kAck));
-        enquiryWaiting = Session() == Ending::Restart;
+        try {
+            enquiryWaiting = Session() == Ending::Restart;
+        } catch (const std::exception& error) {
+            // A memory file that cannot be written ends the session, not the register.
+            Record("", false, std::string("session failed: ") + error.what());
+        }
     }
 }
 
@@ -370,9 +376,8 @@ bool RegisterSimulator::SendBlock(int index, const std::string& block) {
     return true;
 }
 
-RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& command,
-                                                        const std::vector<std::string>& blocks) {
-    // Turnaround: the PC hands over the line with EOT and waits for ENQ.
+RegisterSimulator::Ending RegisterSimulator::AwaitTurnaround(const std::string& command) {
+    // The PC hands over the line with EOT and waits for ENQ.
     for (;;) {
         const Event event = Next(After(kPeerTimeout));
         if (event.kind == EventKind::Enquiry) {
@@ -396,8 +401,13 @@ RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& comma
             continue;
         }
         Send(std::string(1, kEnq));
-        break;
+        return Ending::Done;
     }
+}
+
+RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& command,
+                                                        const std::vector<std::string>& blocks) {
+    if (const Ending ending = AwaitTurnaround(command); ending != Ending::Done) return ending;
 
     int next = 0;
     int last = -1;

@@ -80,6 +80,7 @@ class RegisterSimulator {
     Ending ReadPacketRest(std::string& packet);
     Ending Dispatch(const std::string& command);
     Ending AwaitEot(const std::string& command);
+    Ending AwaitTurnaround(const std::string& command);
     Ending SendBlocks(const std::string& command, const std::vector<std::string>& blocks);
     bool SendBlock(int index, const std::string& block);
     Ending ReceiveUpload(const std::string& command);

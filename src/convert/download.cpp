@@ -6,6 +6,7 @@
 #include "convert/format_selection.h"
 #include "convert/header_file.h"
 #include "convert/hex.h"
+#include "convert/journal.h"
 #include "convert/record_readers.h"
 #include "convert/template_items.h"
 #include "convert/work_file.h"
@@ -245,10 +246,9 @@ void RunDownloadConversion(Session& session, LinkKind link) {
     ReadHeaderFile(session, state.Header);
 
     if (session.command.JournalCommand) {
-        // --- Journal downloads -------------------------------------------------------
-        // ConvertJournal (convert/journal.h) takes over here: it converts from the current
-        // position, closes work01.tmp itself, and the work file is kept.
-        RaiseError(70, 1);
+        // The journal has its own conversion; it closes work01.tmp, which is kept.
+        ConvertJournal(session, state, work, link);
+        return;
     }
 
     if (state.Header.StreamMode) {

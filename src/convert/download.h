@@ -4,7 +4,8 @@
 // RunDownloadConversion is the one entry point the links call after receiving: it opens
 // work01.tmp, stores the serial header block as the HeaderFile (the SD-card link has written
 // it already), reads it back, converts in record or stream mode, closes the work file and
-// deletes it unless Debug is on. The steps are exposed for the links and for tests.
+// deletes it unless Debug is on. A journal command is converted by ConvertJournal (journal.h)
+// instead, and its work01.tmp is kept. The steps are exposed for the links and for tests.
 //
 // Record mode converts every data set of the work file: the first into the data file, each
 // further one (after its own header block) into the data file with the extension "0" plus

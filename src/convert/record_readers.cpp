@@ -40,8 +40,9 @@ void CheckRecordFits(const ConversionState& state) {
 
 }  // namespace
 
-void ReadSerialRecordBlock(ConversionState& state, ProgramFile& work) {
-    ReadBlockStart(state, work, 52, 1);
+void ReadSerialRecordBlock(ConversionState& state, ProgramFile& work, std::uint32_t stxPlace,
+                           std::uint32_t sequencePlace) {
+    ReadBlockStart(state, work, stxPlace, sequencePlace);
     const std::string fields = ReadBlockChars(work, 8, 53);  // 4 unused, count, "0", flag
     const std::uint32_t count = HexToNumber(std::string_view(fields).substr(4, 2));
     const std::uint64_t digits = std::uint64_t{count} * state.Header.RecordLength * 2;

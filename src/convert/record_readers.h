@@ -19,7 +19,10 @@ namespace kaskom {
 /// and an odd last-block flag sets EndOfSet. Failures: no STX 31/52, sequence digit 41/1,
 /// the file ending inside the block 31/53, a count that is not hex 25/1, records that do not
 /// fit in the buffer 66/3.
-void ReadSerialRecordBlock(ConversionState& state, ProgramFile& work);
+/// The journal conversion reads the same blocks with its own places (STX 31/53, sequence
+/// digit 41/6).
+void ReadSerialRecordBlock(ConversionState& state, ProgramFile& work, std::uint32_t stxPlace = 52,
+                           std::uint32_t sequencePlace = 1);
 
 /// Serial stream mode: the data of every block up to the one with the last-block flag.
 /// Returns the number of hex digits loaded. Failures: no STX 31/9, sequence digit 41/5, more

@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,11 +71,25 @@ class SimProcess {
         return line;
     }
 
-    /// Sends SIGTERM and returns the exit status, or -1 when it did not end within `ms`.
-    int Terminate(int ms) {
+    /// CPU time the process has used so far, in clock ticks.
+    long CpuTicks() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the command name in parentheses; utime and stime are 14 and 15.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; fields >> field && i <= 15; ++i) {
+            if (i >= 14) ticks += std::stol(field);
+        }
+        return ticks;
+    }
+
+    /// Sends `signal` and returns the exit status, or -1 when it did not end within `ms`.
+    int Terminate(int ms, int signal = SIGTERM) {
         if (pid_ <= 0) return -1;  // never signal a process group or every process
         const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         pollfd p{pidfd, POLLIN, 0};
         const bool ended = poll(&p, 1, ms) > 0;
         close(pidfd);
@@ -91,7 +108,8 @@ class SimProcess {
 TEST(SimProgram, ServesItsLinkAndEndsOnSigterm) {
     TempDir dir;
     const std::string link = (dir / "era1").string();
-    SimProcess sim({"--memory", (dir / "register").string(), "--link", link, "--terminal", "7"});
+    SimProcess sim({"--memory", (dir / "register").string(), "--link", link, "--terminal", "7",
+                    "--split", "11:2"});
     const std::string line = sim.FirstLine(5000);
     EXPECT_NE(line.find("terminal 000007 on /dev/pts/"), std::string::npos) << line;
     ASSERT_TRUE(std::filesystem::is_symlink(link));
@@ -103,16 +121,30 @@ TEST(SimProgram, ServesItsLinkAndEndsOnSigterm) {
     session.settings.PortNumber = 96;
     session.settings.TerminalText = "000007";
     session.settings.NoDtr = true;
-    session.command.CommandText = "/20-00/A2/";
+    session.command.CommandText = "/20-00/11/";
     ::setenv("KASKOM_COM96", link.c_str(), 1);
     SerialPort port(session);
     ASSERT_TRUE(port.OpenPort());
     BlockProtocol(session, port).ReadSession(false);
     port.ClosePort();
-    EXPECT_NE(dir.Read("work01.tmp").find("/HDR1/A2"), std::string::npos);
+    const std::string received = dir.Read("work01.tmp");
+    const std::size_t first = received.find("/HDR1/11");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(received.find("/HDR1/11", first + 1), std::string::npos) << "two data sets";
 
     EXPECT_EQ(sim.Terminate(5000), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link is removed at exit";
+}
+
+TEST(SimProgram, IdlesWithoutSpinningAndEndsOnSigint) {
+    TempDir dir;
+    SimProcess sim({"--memory", (dir / "register").string()});
+    ASSERT_NE(sim.FirstLine(5000), "");
+    const long before = sim.CpuTicks();
+    pollfd none{-1, 0, 0};
+    poll(&none, 1, 500);  // half a second of waiting for an enquiry
+    EXPECT_LE(sim.CpuTicks() - before, 2);
+    EXPECT_EQ(sim.Terminate(5000, SIGINT), 0);
 }
 
 TEST(SimProgram, HelpAndBadOptions) {
