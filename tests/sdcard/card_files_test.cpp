@@ -1,0 +1,98 @@
+#include "sdcard/card_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/error.h"
+#include "core/recording_output.h"
+#include "core/session.h"
+#include "support/temp_dir.h"
+
+namespace kaskom {
+namespace {
+
+class CardFilesTest : public ::testing::Test {
+  protected:
+    CardFilesTest() : session(output) {
+        session.settings.ProgramDir = program.Prefix();
+        session.command.CardDataName = "Pludt.sda";
+        session.command.CardDescriptionName = "Pludt.fdc";
+        session.command.DescriptionFileName = "P_PLU.fds";
+        std::filesystem::create_directories(program / "card");
+    }
+
+    test::TempDir program;
+    RecordingOutput output;
+    Session session;
+};
+
+std::string Description(std::size_t length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>(i * 3 + 1));
+    return bytes;
+}
+
+TEST_F(CardFilesTest, CardDirectoryFollowsTheLocation) {
+    EXPECT_EQ(CardDirectory(session, ""), program.Prefix());
+    EXPECT_EQ(CardDirectory(session, "card"), program.Prefix() + "card/");
+    EXPECT_EQ(CardDirectory(session, "/media/x/SHARP/"), "/media/x/SHARP/");
+    session.settings.ProgramDir.clear();
+    EXPECT_EQ(CardDirectory(session, "card"), "card/");
+}
+
+TEST_F(CardFilesTest, CopiesTheDataFileByteForByte) {
+    std::string data;
+    for (int i = 0; i < 20000; ++i) data.push_back(static_cast<char>(i % 251));
+    test::WriteFile(program / "card" / "PLUDT.SDA", data);  // found ignoring case
+    EXPECT_EQ(CopyCardData(session, program.Prefix() + "card/"), data.size());
+    EXPECT_EQ(program.Read("work01.tmp"), data);
+}
+
+TEST_F(CardFilesTest, MissingCardFilesFailToOpen) {
+    for (const auto& call :
+         {+[](Session& s) { CopyCardData(s, s.settings.ProgramDir); },
+          +[](Session& s) { ConvertCardDescription(s, s.settings.ProgramDir); }}) {
+        try {
+            call(session);
+            ADD_FAILURE() << "no error";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Code(), 30u);
+            EXPECT_EQ(failure.Place(), 1u);
+        }
+    }
+}
+
+TEST_F(CardFilesTest, DescriptionBecomesTheHeaderLine) {
+    // A PLU header: code 11 in record mode, capacity 0x0FA0, set 01, sizes 08 08 02 08 10.
+    std::string fdc = {
+        0x11, 0x00, 0x0F, static_cast<char>(0xA0), 0x05, 0x12, 0x34, 0x01, 0x07, 0x08, 0x08,
+        0x02, 0x08, 0x10};
+    fdc.resize(kCardDescriptionSize, '\0');
+    fdc += "trailing bytes are ignored";
+    program.Write("Pludt.fdc", fdc);
+    EXPECT_EQ(ConvertCardDescription(session, program.Prefix()), 8u + 8 + 2 + 8 + 16);
+    std::string expected = "11,00,0FA0,05,1234,01,07,08,08,02,08,10";
+    for (int i = 5; i < 80; ++i) expected += ",00";
+    EXPECT_EQ(program.Read("P_PLU.fds"), expected + "\r\n");
+}
+
+TEST_F(CardFilesTest, RecordLengthAddsAllEightySizesUnsigned) {
+    std::string fdc(kCardDescriptionSize, static_cast<char>(0xFF));
+    program.Write("Pludt.fdc", fdc);
+    EXPECT_EQ(ConvertCardDescription(session, program.Prefix()), 80u * 255);
+    const std::string line = program.Read("P_PLU.fds");
+    EXPECT_EQ(line.size(), 2u * 89 + 86 + 2);  // 87 fields, 86 commas, CR LF
+}
+
+TEST_F(CardFilesTest, ShortDescriptionStopsWithoutError) {
+    program.Write("Pludt.fdc", Description(12));
+    EXPECT_EQ(ConvertCardDescription(session, program.Prefix()), 28u + 31 + 34);
+    EXPECT_EQ(program.Read("P_PLU.fds"), "01,04,070A,0D,1013,16,19,1C,1F,22,");
+    program.Write("Pludt.fdc", "");
+    EXPECT_EQ(ConvertCardDescription(session, program.Prefix()), 0u);
+    EXPECT_EQ(program.Read("P_PLU.fds"), "");
+}
+
+}  // namespace
+}  // namespace kaskom
