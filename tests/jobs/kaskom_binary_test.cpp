@@ -92,6 +92,17 @@ TEST_F(KaskomBinaryTest, ReportShowsTheErrorOnStandardError) {
     EXPECT_EQ(dir.Read("err"), "1");
 }
 
+TEST_F(KaskomBinaryTest, DebugRunPrintsItsSettingsAndTheError) {
+    dir.Write("kaskom.ini", "pripona_cmd = job\r\nzvuk = 7\r\n");
+    const Finished run = Run({"absent", "/d"});
+    EXPECT_EQ(run.exitCode, 30);
+    EXPECT_NE(run.err.find("pripona_cmd = job \n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zvuk = 7\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kaskom: Chyba 30, 1, LastError 2. Chyba otevreni souboru\n"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(KaskomBinaryTest, BadIniFileEndsWithItsCode) {
     dir.Write("KASKOM.INI", "ticho\r\n");
     dir.Write("job.cmd", "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
