@@ -50,9 +50,6 @@ constexpr Download kDownloads[] = {
 };
 
 TEST(CardVersusSerial, SameRegisterContentSameFiles) {
-#if !__has_include("serial/serial_link.h")
-    GTEST_SKIP() << "this build has no serial link";
-#endif
     test::TempDir serial, card, memory;
     if (!test::InstallKaskom(serial.Path()) || !test::InstallKaskom(card.Path())) {
         GTEST_SKIP() << "KASKOM_BUILD_DIR not set";

@@ -203,6 +203,10 @@ TEST_F(SdCardRun, DamagedCardFilesEndWithTheirCodes) {
          PluDescription().substr(0, 40), 52, ""},
         {"no data file", "/20-00/11/;P_PLU", "Other", "", PluDescription(), 30, "0001"},
         {"upload needs a register", "/10-00/;P_PLU", "Pludt", "", "", 51, "0046"},
+        {"records of length zero", "/20-00/AE/;X", "Ebltxtdt", "data", Description(0xAE, 0x00, {}),
+         35, "0055"},
+        {"more records than a command takes", "/20-00/5A/;P_MANG", "Mangdt",
+         std::string(60002 * 3, '\x01'), Description(0x5A, 0x00, {0x01, 0x02}), 66, "0001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
