@@ -76,6 +76,10 @@ SerialPort::SerialPort(Session& session, LineWait wait)
     : session_(session), wait_(std::move(wait)) {}
 
 SerialPort::~SerialPort() {
+    CloseQuietly();
+}
+
+void SerialPort::CloseQuietly() noexcept {
     if (fd_ < 0) return;
     if (session_.settings.ModemUse != 0 && session_.settings.HangUpRequested != 0) {
         HangUpModemQuietly(*this, wait_);
@@ -304,6 +308,10 @@ void SerialPort::StartRawTrace() {
 
 void SerialPort::StopRawTrace() {
     rawTrace_.Close();
+}
+
+void SerialPort::AbandonRawTrace() noexcept {
+    ProgramFile dropped = std::move(rawTrace_);  // its destructor flushes what it can
 }
 
 void SerialPort::Trace(std::span<const std::uint8_t> bytes) {

@@ -81,6 +81,10 @@ class SerialPort final : public OpenableLine {
     /// is on, until StopRawTrace.
     void StartRawTrace();
     void StopRawTrace();
+    /// Stops the trace after a failure: what was traced is kept, nothing raises.
+    void AbandonRawTrace() noexcept;
+    /// ClosePort for the error end: hangs up when that was asked, ignores every failure.
+    void CloseQuietly() noexcept;
 
     const PortTimeouts& Timeouts() const { return timeouts_; }
 

@@ -1,12 +1,11 @@
 // End to end: the real kaskom binary runs SD-card command files in a temporary program
 // directory, on card files made here, and /cardfind reports the card of a drive table.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "kaskom_runner.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -88,18 +87,14 @@ std::string JournalText(const std::string& text) {
 class SdCardRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* build = std::getenv("KASKOM_BUILD_DIR");
-        if (!build) GTEST_SKIP() << "KASKOM_BUILD_DIR not set";
-        fs::create_symlink(fs::path(build) / "kaskom", program / "kaskom");
+        if (!test::InstallKaskom(program.Path())) GTEST_SKIP() << "KASKOM_BUILD_DIR not set";
     }
 
     /// Runs kaskom with `args` in the program directory; KASKOM_DRIVES set when given.
     int Run(const std::string& args, std::optional<std::string> drives = std::nullopt) {
-        std::string command = "cd '" + program.Path().string() + "' && ";
-        command += drives ? "KASKOM_DRIVES='" + *drives + "' " : "env -u KASKOM_DRIVES ";
-        command += "timeout 30 ./kaskom " + args + " </dev/null >stdout.txt 2>stderr.txt";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return test::RunKaskom(program.Path(),
+                               drives ? "KASKOM_DRIVES='" + *drives + "'" : "env -u KASKOM_DRIVES",
+                               args);
     }
 
     /// Writes the card data and description files `name`.sda and `name`.fdc into `dir`.
@@ -208,6 +203,10 @@ TEST_F(SdCardRun, DamagedCardFilesEndWithTheirCodes) {
          PluDescription().substr(0, 40), 52, ""},
         {"no data file", "/20-00/11/;P_PLU", "Other", "", PluDescription(), 30, "0001"},
         {"upload needs a register", "/10-00/;P_PLU", "Pludt", "", "", 51, "0046"},
+        {"records of length zero", "/20-00/AE/;X", "Ebltxtdt", "data", Description(0xAE, 0x00, {}),
+         35, "0055"},
+        {"more records than a command takes", "/20-00/5A/;P_MANG", "Mangdt",
+         std::string(60002 * 3, '\x01'), Description(0x5A, 0x00, {0x01, 0x02}), 66, "0001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
