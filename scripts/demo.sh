@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target kaskom kaskom-sim
 
 demo=$(mktemp -d /tmp/kaskom-demo.XXXXXX)
@@ -39,6 +39,7 @@ echo "== era.log";        cat era.log
 echo "== err: $(cat err)   error.txt: $(tr -d '\r\n' <error.txt)"
 echo "== P_TAX.dat";      cat P_TAX.dat
 echo "== P_PLU_NEW.dat (first 3 items)"; head -3 P_PLU_NEW.dat
-echo "== JOURNAL.txt (first 15 lines)";   head -15 JOURNAL.txt
+echo "== JOURNAL.txt (first 15 lines, CP1250 shown as UTF-8)"
+head -15 JOURNAL.txt | iconv -f CP1250 -t UTF-8
 echo "== files in $demo"; ls "$demo"
 cd "$root"

@@ -168,6 +168,8 @@ TEST_F(SerialEndToEnd, SilentRegisterEndsWith38AndErr2) {
     StartRegister({"--enquiry-fault", "silence:always"});
     const auto result = Run({"/20-00/D6/;P_TAX"}, 20s);
     ExpectFailure(result, 38, "38,000001,/20-00/D6/;1,0001", "2");
+    EXPECT_TRUE(Exists("wlasterr.tmp"));  // the session had created work01.tmp
+    EXPECT_FALSE(Exists("work01.tmp"));
     EXPECT_GE(result.elapsed, 3s);  // three enquiries of a second each
     EXPECT_LT(result.elapsed, 6s);
 }

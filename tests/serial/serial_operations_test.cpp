@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "core/session.h"
 #include "register_port.h"
 #include "serial/block_framing.h"
+#include "serial/serial_port.h"
+#include "sim/simulator_thread.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -183,6 +186,71 @@ TEST_F(SerialOperationsTest, HangUpCommandWritesEscapeAndAthAndKeepsThePortOpen)
     EXPECT_EQ(port.line.Written(), "+++ath\r");
     EXPECT_TRUE(port.PortOpen());
     EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{1000ms, 100ms}));
+}
+
+/// Reads the register file `code` of a simulated register into `name`.dat and .fds.
+void DownloadFromSimulator(Session& session, const test::TempDir& dir, const std::string& code,
+                           const std::string& name) {
+    sim::SimOptions options;
+    options.memoryDir = dir / "register";
+    sim::SimulatorThread simulator(options);
+    ::setenv("KASKOM_COM6", simulator.DevicePath().c_str(), 1);
+    session.settings.PortNumber = 6;
+    SerialPort port(session);
+    SerialContext real{port, [](std::chrono::milliseconds) {}};
+    session.command = CommandEntry{};
+    session.command.CommandText = "/20-00/" + code + "/";
+    session.command.CommandDigit = '2';
+    session.command.DataFileName = name + ".dat";
+    session.command.DescriptionFileName = name + ".fds";
+    ReadFromRegister(session, real);
+    ::unsetenv("KASKOM_COM6");
+}
+
+TEST_F(SerialOperationsTest, UploadSendsWithTwoStopBitsAndDeletesItsWorkFileUnlessDebug) {
+    DownloadFromSimulator(session, dir, "D6", "P_TAX");
+    ASSERT_FALSE(dir.Read("P_TAX.dat").empty());
+    Command("/10-00/", "P_TAX");
+    Perform();
+    EXPECT_EQ(port.commands, std::vector<std::string>{"/10-00/"});
+    ASSERT_FALSE(port.blocksSent.empty());
+    EXPECT_NE(port.blocksSent.front().find("/HDR1/"), std::string::npos);
+    EXPECT_EQ(port.line.StopBitSwitches(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(port.line.DtrSets(), 1);
+    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{150ms});
+    EXPECT_FALSE(dir.Exists("work02.tmp"));
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_FALSE(output.IconShown());
+
+    session.settings.Debug = true;
+    Perform();
+    EXPECT_TRUE(dir.Exists("work02.tmp"));
+}
+
+TEST_F(SerialOperationsTest, UploadWithNoCommOnlyConverts) {
+    DownloadFromSimulator(session, dir, "D6", "P_TAX");
+    session.settings.NoComm = true;
+    Command("/10-00/", "P_TAX");
+    Perform();
+    EXPECT_TRUE(dir.Exists("work02.tmp"));
+    EXPECT_EQ(port.opens, 0);
+    EXPECT_EQ(port.line.Written(), "");
+}
+
+TEST_F(SerialOperationsTest, DownloadWithNoCommConvertsTheWorkFileThatIsThere) {
+    DownloadFromSimulator(session, dir, "D6", "P_TAX");
+    const std::string converted = dir.Read("P_TAX.dat");
+    // Keep the received blocks this time, then convert them again without the register.
+    session.settings.Debug = true;
+    DownloadFromSimulator(session, dir, "D6", "P_TAX");
+    ASSERT_TRUE(dir.Exists("work01.tmp"));
+    session.settings.Debug = false;
+    session.settings.NoComm = true;
+    Command("/20-00/D6/", "AGAIN");
+    Perform();
+    EXPECT_EQ(dir.Read("AGAIN.dat"), converted);
+    EXPECT_EQ(port.opens, 0);
+    EXPECT_FALSE(dir.Exists("work01.tmp"));
 }
 
 // --- Text lines ---------------------------------------------------------------------------
