@@ -42,6 +42,34 @@ void WriteRecordBlock(ProgramFile& work, std::string& body, std::uint32_t record
     WriteTextBlock(work, body);
 }
 
+/// The whole data file without its LF characters; more than 32768 characters raise 66/3.
+std::string ReadStream(ProgramFile& data) {
+    std::string stream;
+    for (int c = data.ReadByte(); c >= 0; c = data.ReadByte()) {
+        if (c == '\n') continue;
+        if (stream.size() == kMaxStream) RaiseError(66, 3);
+        stream.push_back(static_cast<char>(c));
+    }
+    return stream;
+}
+
+/// Converts items into `digits` (emptied first) until the block is full or the template or
+/// the stream ends; returns true for the last block.
+bool FillStreamBlock(UploadCursor& cursor, std::string& digits, bool& templateDone) {
+    digits.clear();
+    for (;;) {
+        // The size test comes first: a block closed for size is never the last one, so a
+        // stream that ends there is followed by an empty last block.
+        if (kStreamPrefix + digits.size() > kStreamBlockLimit) return false;
+        // Items that read nothing (P) still follow the end of the stream: they stand for
+        // bytes the download skipped, and the register expects them.
+        if (templateDone || (cursor.TextConsumed() && !cursor.NextItemReadsNothing())) {
+            return true;
+        }
+        templateDone = UploadItem(cursor, digits) || cursor.TemplateDone();
+    }
+}
+
 }  // namespace
 
 void BuildHeaderBlock(Session& session, ProgramFile& work) {
@@ -80,10 +108,7 @@ void UploadRecordMode(Session& session, ConversionState& state) {
     while (more) {
         sequence = NextSequenceDigit(sequence);
         body.assign(1, sequence);
-        body +=
-            "000000"
-            "0"
-            "0";
+        body += "00000000";  // record count, "0" and the last-block flag, set when written
         std::uint32_t records = 0;
         while (more && records < perBlock) {
             cursor.text = line;
@@ -105,12 +130,7 @@ void UploadStreamMode(Session& session, ConversionState& state) {
     ProgramFile work = OpenProgramFile(session, kSendWorkFile, 'w');
     BuildHeaderBlock(session, work);
 
-    std::string stream;
-    for (int c = data.ReadByte(); c >= 0; c = data.ReadByte()) {
-        if (c == '\n') continue;
-        if (stream.size() == kMaxStream) RaiseError(66, 3);
-        stream.push_back(static_cast<char>(c));
-    }
+    const std::string stream = ReadStream(data);
 
     UploadCursor cursor;
     cursor.text = stream;
@@ -122,20 +142,7 @@ void UploadStreamMode(Session& session, ConversionState& state) {
     bool templateDone = cursor.TemplateDone();
     std::string digits;
     for (;;) {
-        digits.clear();
-        bool last = false;
-        for (;;) {
-            // The size test comes first: a block closed for size is never the last one, so
-            // a stream that ends there is followed by an empty last block.
-            if (kStreamPrefix + digits.size() > kStreamBlockLimit) break;
-            // Items that read nothing (P) still follow the end of the stream: they stand
-            // for bytes the download skipped, and the register expects them.
-            if (templateDone || (cursor.TextConsumed() && !cursor.NextItemReadsNothing())) {
-                last = true;
-                break;
-            }
-            templateDone = UploadItem(cursor, digits) || cursor.TemplateDone();
-        }
+        const bool last = FillStreamBlock(cursor, digits, templateDone);
         sequence = NextSequenceDigit(sequence);
         const std::size_t bytes = digits.size() / 2;
         // Offsets and counts travel as four hex digits.
