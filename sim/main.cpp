@@ -35,12 +35,15 @@ The register's memory is a directory of text files, one per register file code (
 the PLU file); an empty directory is filled with sample data at the first start. Uploads
 replace files, so a read after a write returns what was written.
 
+Like a register, it hears only bytes sent at its line speed (--speed): on the pty, bytes the
+PC sends while its side of the line runs at another speed are line noise and get no answer.
+
 Options:
   --memory DIR        register memory directory (default: kaskom-sim-memory)
   --terminal N        terminal number the register answers to (default: 1)
   --link PATH         publish the device as a symlink PATH, removed at exit
   --port DEVICE       serve a real serial port (null-modem cable) instead of a pty
-  --speed RATE        line speed of --port (default: 38400)
+  --speed RATE        line speed of the register, on the pty and on --port (default: 38400)
   --framing 7O1       data bits, parity (N, O, E) and stop bits of --port (default: 7O1)
   --pace RATE         send every byte at the pace of RATE baud (10 bits a byte)
   --reset-memory      refill the memory with the sample data
@@ -138,6 +141,7 @@ Options ParseOptions(int argc, char** argv) {
             options.port = value();
         } else if (arg == "--speed") {
             speed = Number(arg, value());
+            if (!IsLineSpeed(speed)) Fail("--speed wants a line speed such as 57600");
         } else if (arg == "--framing") {
             framing = value();
         } else if (arg == "--pace") {
@@ -228,8 +232,8 @@ int Serve(const Options& options, const sigset_t& stopSignals) {
         memory.Store(code, SplitIntoSets(sets.front(), count));
     }
 
-    SimLink link =
-        options.port.empty() ? SimLink::OnPty() : SimLink::OnPort(options.port, options.framing);
+    SimLink link = options.port.empty() ? SimLink::OnPty(options.framing.speed)
+                                        : SimLink::OnPort(options.port, options.framing);
     const PublishedLink published(options.link, link.SlavePath());
     RegisterSimulator simulator(link, memory, options.terminal);
     simulator.SetFaults(options.faults);

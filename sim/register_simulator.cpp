@@ -98,7 +98,10 @@ bool AddDataBlock(DataSet& set, const std::string& body) {
 }  // namespace
 
 RegisterSimulator::RegisterSimulator(SimLink& link, RegisterMemory& memory, std::uint32_t terminal)
-    : link_(link), memory_(memory), address_(Sprintf("%06u", terminal % 1000000)) {}
+    : link_(link), memory_(memory), address_(Sprintf("%06u", terminal % 1000000)) {
+    link_.SetNoiseListener(
+        [this](std::uint32_t pcSpeed, std::size_t bytes) { NoteNoise(pcSpeed, bytes); });
+}
 
 void RegisterSimulator::SetFaults(const Faults& faults) {
     const std::lock_guard lock(mutex_);
@@ -142,6 +145,19 @@ void RegisterSimulator::Record(const std::string& command, bool completed,
         sessions_.push_back({command, completed, note});
     }
     sessionEnded_.notify_all();
+}
+
+std::vector<std::uint32_t> RegisterSimulator::IgnoredSpeeds() const {
+    const std::lock_guard lock(mutex_);
+    return ignoredSpeeds_;
+}
+
+void RegisterSimulator::NoteNoise(std::uint32_t pcSpeed, std::size_t bytes) {
+    Trace(Sprintf("%zu bytes sent at %u baud ignored: not the line speed", bytes, pcSpeed));
+    const std::lock_guard lock(mutex_);
+    if (ignoredSpeeds_.empty() || ignoredSpeeds_.back() != pcSpeed) {
+        ignoredSpeeds_.push_back(pcSpeed);
+    }
 }
 
 std::optional<AnswerFault> RegisterSimulator::Take(AnswerFault Faults::*fault) {

@@ -9,6 +9,8 @@
 //
 // Run() serves sessions on its SimLink until the link is stopped. Every session leaves a
 // SessionRecord, so that a test can wait for a session to end and look at what happened.
+// Bytes the link drops because the PC sent them at another speed than the line's are noted
+// in IgnoredSpeeds() (and traced): a register never answers them.
 #pragma once
 
 #include <chrono>
@@ -51,6 +53,10 @@ class RegisterSimulator {
     /// Blocks until at least `count` sessions have ended, or `timeout`; true when they have.
     bool WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const;
 
+    /// The PC's speeds whose bytes were ignored as line noise, in order; a run of chunks at
+    /// one speed counts once.
+    std::vector<std::uint32_t> IgnoredSpeeds() const;
+
     /// Receives a line for every event (sessions, faults fired), e.g. to print with --verbose.
     void SetTrace(std::function<void(std::string_view)> trace);
 
@@ -91,6 +97,7 @@ class RegisterSimulator {
     std::vector<std::string> StatusBlocks() const;
 
     void Record(const std::string& command, bool completed, const std::string& note);
+    void NoteNoise(std::uint32_t pcSpeed, std::size_t bytes);
     void Trace(const std::string& line);
 
     SimLink& link_;
@@ -103,6 +110,7 @@ class RegisterSimulator {
     mutable std::condition_variable sessionEnded_;
     Faults faults_;
     std::vector<SessionRecord> sessions_;
+    std::vector<std::uint32_t> ignoredSpeeds_;
     std::function<void(std::string_view)> trace_;
 };
 

@@ -41,27 +41,37 @@ struct Timeout {
     const timespec* get() const { return endless ? nullptr : &spec; }
 };
 
+struct SpeedEntry {
+    std::uint32_t rate;
+    speed_t constant;
+};
+
+constexpr std::array<SpeedEntry, 12> kSpeeds = {{{300, B300},
+                                                 {600, B600},
+                                                 {1200, B1200},
+                                                 {2400, B2400},
+                                                 {4800, B4800},
+                                                 {9600, B9600},
+                                                 {19200, B19200},
+                                                 {38400, B38400},
+                                                 {57600, B57600},
+                                                 {115200, B115200},
+                                                 {230400, B230400},
+                                                 {460800, B460800}}};
+
 speed_t SpeedConstant(std::uint32_t speed) {
-    struct Entry {
-        std::uint32_t rate;
-        speed_t constant;
-    };
-    static constexpr std::array<Entry, 12> kSpeeds = {{{300, B300},
-                                                       {600, B600},
-                                                       {1200, B1200},
-                                                       {2400, B2400},
-                                                       {4800, B4800},
-                                                       {9600, B9600},
-                                                       {19200, B19200},
-                                                       {38400, B38400},
-                                                       {57600, B57600},
-                                                       {115200, B115200},
-                                                       {230400, B230400},
-                                                       {460800, B460800}}};
-    for (const Entry& e : kSpeeds) {
+    for (const SpeedEntry& e : kSpeeds) {
         if (e.rate == speed) return e.constant;
     }
     throw std::runtime_error("unsupported line speed " + std::to_string(speed));
+}
+
+/// The baud rate of a termios speed, 0 for one that is not in the table.
+std::uint32_t RateOf(speed_t constant) {
+    for (const SpeedEntry& e : kSpeeds) {
+        if (e.constant == constant) return e.rate;
+    }
+    return 0;
 }
 
 void MakeRaw(int fd) {
@@ -74,8 +84,15 @@ void MakeRaw(int fd) {
 
 }  // namespace
 
-SimLink SimLink::OnPty() {
+bool IsLineSpeed(std::uint32_t speed) {
+    return std::any_of(kSpeeds.begin(), kSpeeds.end(),
+                       [speed](const SpeedEntry& e) { return e.rate == speed; });
+}
+
+SimLink SimLink::OnPty(std::uint32_t lineSpeed) {
     SimLink link;
+    SpeedConstant(lineSpeed);  // refuses a speed no PC could set
+    link.lineSpeed_ = lineSpeed;
     link.stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (link.stopFd_ < 0) throw SystemError("eventfd");
     link.fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -134,6 +151,8 @@ SimLink& SimLink::operator=(SimLink&& other) noexcept {
         slavePath_ = std::move(other.slavePath_);
         buffer_ = std::move(other.buffer_);
         bufferPos_ = std::exchange(other.bufferPos_, 0);
+        lineSpeed_ = std::exchange(other.lineSpeed_, 0);
+        noiseListener_ = std::move(other.noiseListener_);
     }
     return *this;
 }
@@ -169,6 +188,17 @@ void SimLink::HandleSlaveEvents() {
     // meant for the session that ended.
     ioctl(slaveFd_, TIOCNXCL);
     tcflush(slaveFd_, TCIFLUSH);
+}
+
+bool SimLink::SentAtLineSpeed(std::size_t bytes) {
+    if (lineSpeed_ == 0) return true;
+    termios pc{};
+    // Nothing to compare with: better to hear the bytes than to drop them unexplained.
+    if (tcgetattr(fd_, &pc) != 0) return true;
+    const std::uint32_t pcSpeed = RateOf(cfgetospeed(&pc));
+    if (pcSpeed == lineSpeed_) return true;
+    if (noiseListener_) noiseListener_(pcSpeed, bytes);
+    return false;
 }
 
 bool SimLink::WaitReadable(Clock::time_point deadline) {
@@ -219,6 +249,7 @@ std::optional<std::uint8_t> SimLink::ReadByte(Clock::time_point deadline) {
         char chunk[512];
         const ssize_t got = read(fd_, chunk, sizeof chunk);
         if (got > 0) {
+            if (!SentAtLineSpeed(static_cast<std::size_t>(got))) continue;
             buffer_.assign(chunk, static_cast<std::size_t>(got));
             bufferPos_ = 0;
         } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {

@@ -10,13 +10,21 @@
 // survives the PC closing and reopening the port; when the PC closes it, the link drops the
 // exclusive-use flag the PC may have set and discards unread bytes, as a real port's last
 // close would.
+//
+// A register hears only bytes sent at its own line speed. On a pseudo-terminal the link
+// therefore looks, for every chunk it reads, at the speed the PC gave its side of the line
+// (the pty master reports the termios of the slave); a chunk sent at another speed is line
+// noise: it is dropped unread and reported to the noise listener. A real port needs no such
+// check, its UART does it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kaskom::sim {
 
@@ -30,10 +38,14 @@ struct PortFraming {
     int stopBits = 1;
 };
 
+/// True for the speeds a line can run at (300 to 460800 baud).
+bool IsLineSpeed(std::uint32_t speed);
+
 class SimLink {
   public:
-    /// A new pseudo-terminal; throws std::runtime_error when none can be made.
-    static SimLink OnPty();
+    /// A new pseudo-terminal whose register runs at `lineSpeed` baud; throws
+    /// std::runtime_error when none can be made or the speed is not a line speed.
+    static SimLink OnPty(std::uint32_t lineSpeed);
     /// A real serial device, raw, with the given framing; throws std::runtime_error.
     static SimLink OnPort(const std::string& device, const PortFraming& framing);
 
@@ -56,6 +68,11 @@ class SimLink {
     /// Drops bytes that have arrived and not been read.
     void DiscardInput();
 
+    /// Called on the reading thread with the PC's speed (0 when it is not a line speed) and
+    /// the count of bytes dropped because they were not sent at the line speed.
+    using NoiseListener = std::function<void(std::uint32_t pcSpeed, std::size_t bytes)>;
+    void SetNoiseListener(NoiseListener listener) { noiseListener_ = std::move(listener); }
+
     void Stop();
     bool Stopped() const;
 
@@ -65,6 +82,8 @@ class SimLink {
     bool WaitReadable(Clock::time_point deadline);
     bool WaitWritable(Clock::time_point deadline);
     void HandleSlaveEvents();
+    /// False when the PC's side of a pty runs at another speed than the line.
+    bool SentAtLineSpeed(std::size_t bytes);
     void CloseAll();
 
     int fd_ = -1;       ///< pty master or the port
@@ -74,6 +93,8 @@ class SimLink {
     std::string slavePath_;
     std::string buffer_;  ///< bytes read from the line and not yet handed out
     std::size_t bufferPos_ = 0;
+    std::uint32_t lineSpeed_ = 0;  ///< checked on a pty; 0 when the device checks itself
+    NoiseListener noiseListener_;
 };
 
 }  // namespace kaskom::sim

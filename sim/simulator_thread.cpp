@@ -6,7 +6,7 @@ namespace kaskom::sim {
 
 SimulatorThread::SimulatorThread(const SimOptions& options)
     : memory_(options.memoryDir),
-      link_(SimLink::OnPty()),
+      link_(SimLink::OnPty(options.speed)),
       simulator_(link_, memory_, options.terminal) {
     if (options.sampleData) EnsureSampleMemory(memory_);
     simulator_.SetFaults(options.faults);

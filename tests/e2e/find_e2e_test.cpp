@@ -1,5 +1,5 @@
 // `kaskom /find` end to end: the real program against the register simulator on a
-// pseudo-terminal published as COM3, every other COM port absent.
+// pseudo-terminal published as COM3 at 57600 baud, every other COM port absent.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -26,6 +27,7 @@ namespace kaskom {
 namespace {
 
 constexpr unsigned kRegisterPort = 3;
+constexpr std::uint32_t kRegisterSpeed = 57600;
 constexpr const char* kSerial = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
 constexpr const char* kBuiltIn = "000001,1,7,1,era\r\n/10-00/;P_TIME\r\n";
 constexpr const char* kNetwork = "192.168.1.10,192.168.1.20,era\r\n/20-00/D6/;P_TAX\r\n";
@@ -112,27 +114,33 @@ class FindEndToEnd : public ::testing::Test {
     test::TempDir registerDir;
 };
 
-TEST_F(FindEndToEnd, FindsTheRegisterOnCom3AndRewritesTheSerialCommandFiles) {
-    sim::SimulatorThread sim({registerDir / "memory", 1, true, {}});
+TEST_F(FindEndToEnd, FindsTheRegisterOnCom3AtItsSpeedAndRewritesTheSerialCommandFiles) {
+    sim::SimulatorThread sim({registerDir / "memory", 1, true, {}, kRegisterSpeed});
     EXPECT_EQ(RunFind(sim.DevicePath(), std::chrono::seconds(30)), 99);
 
     EXPECT_EQ(dir.Read("find"), "ANO\r\n");
     const std::string status = dir.Read("sts.dat");
     EXPECT_EQ(status.size(), 4u + 18u * 3u + 2u) << status;
     EXPECT_EQ(status.substr(status.size() - 2), "\r\n");
-    // Port 3 at the speed it was found; terminal 1; the rest of each file unchanged.
-    const std::string job = dir.Read("job.cmd");
-    EXPECT_EQ(job.substr(0, 9), "000001,3,");
-    EXPECT_EQ(job.substr(10), ",1,era\r\n/20-00/D6/;P_TAX\r\n");
-    const std::string timd = dir.Read("timd.cmx");
-    EXPECT_EQ(timd.substr(0, 10), job.substr(0, 10));
-    EXPECT_EQ(timd.substr(10), ",1,era\r\n/10-00/;P_TIME\r\n");
+    // Port 3, speed code 8 (57600), terminal 1; the rest of each file unchanged.
+    EXPECT_EQ(dir.Read("job.cmd"), "000001,3,8,1,era\r\n/20-00/D6/;P_TAX\r\n");
+    EXPECT_EQ(dir.Read("timd.cmx"), "000001,3,8,1,era\r\n/10-00/;P_TIME\r\n");
     EXPECT_EQ(dir.Read("net.cmd"), kNetwork);
     EXPECT_EQ(dir.Read("card.cmd"), kSdCard);
+
+    // Found only at the fifth speed: the four before it reached the register as noise, and
+    // the one session it served is the status read.
+    EXPECT_EQ(sim.Register().IgnoredSpeeds(),
+              (std::vector<std::uint32_t>{19200, 38400, 9600, 4800}));
+    ASSERT_TRUE(sim.Register().WaitForSessions(1, std::chrono::seconds(5)));
+    const std::vector<sim::SessionRecord> sessions = sim.Register().Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].command, "/99-00/");
+    EXPECT_TRUE(sessions[0].completed) << sessions[0].note;
 }
 
 TEST_F(FindEndToEnd, TerminalSevenIsNotFoundByFind) {
-    sim::SimulatorThread sim({registerDir / "memory", 7, true, {}});
+    sim::SimulatorThread sim({registerDir / "memory", 7, true, {}, kRegisterSpeed});
     EXPECT_EQ(RunFind(sim.DevicePath(), std::chrono::seconds(40)), 0);
     EXPECT_EQ(dir.Read("find"), "NE\r\n");
     EXPECT_FALSE(dir.Exists("sts.dat"));
@@ -151,7 +159,7 @@ TEST_F(FindEndToEnd, WithoutAnyPortOnlyFindIsWrittenAndQuickly) {
 }
 
 TEST_F(FindEndToEnd, TerminalSevenIsFoundByTheTerminalSearch) {
-    sim::SimulatorThread sim({registerDir / "memory", 7, true, {}});
+    sim::SimulatorThread sim({registerDir / "memory", 7, true, {}, kRegisterSpeed});
     const std::vector<std::string> env = RunEnvironment(sim.DevicePath());
     for (const std::string& entry : env) {
         if (entry.rfind("KASKOM_COM", 0) != 0) continue;
@@ -168,7 +176,12 @@ TEST_F(FindEndToEnd, TerminalSevenIsFoundByTheTerminalSearch) {
 
     EXPECT_EQ(session.settings.PortNumber, kRegisterPort);
     EXPECT_EQ(session.settings.TerminalNumber, 7u);
-    EXPECT_EQ(session.settings.BaudRate, 57600u);  // the first speed tried
+    EXPECT_EQ(session.settings.BaudRate, kRegisterSpeed);  // the first speed tried
+    // Terminals 1 to 6 were asked at every speed; only 57600 reached the register.
+    std::vector<std::uint32_t> noise;
+    for (int terminal = 1; terminal <= 6; ++terminal)
+        noise.insert(noise.end(), {38400, 19200, 9600, 4800});
+    EXPECT_EQ(sim.Register().IgnoredSpeeds(), noise);
     EXPECT_TRUE(dir.Exists("sts.dat"));
     EXPECT_EQ(dir.Read("job.cmd"), "000007,3,8,1,era\r\n/20-00/D6/;P_TAX\r\n");
     EXPECT_EQ(dir.Read("timd.cmx"), "000007,3,8,1,era\r\n/10-00/;P_TIME\r\n");

@@ -1,5 +1,6 @@
 // The simulated register against the PC side of the block protocol, over a pseudo-terminal.
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,26 @@ TEST_F(SimSessionTest, OtherTerminalsAreIgnored) {
     session.settings.TerminalText = "000002";
     EXPECT_EQ(Read("/20-00/11/"), Raised(38, 1));
     EXPECT_TRUE(sim.Register().Sessions().empty());
+}
+
+TEST_F(SimSessionTest, OnlyBytesSentAtTheLineSpeedAreHeard) {
+    // The fixture's register runs at 38400 baud; enquiries at other speeds are line noise.
+    for (const std::uint32_t speed : {19200u, 57600u}) {
+        session.settings.BaudRate = speed;
+        EXPECT_EQ(Read("/20-00/D6/"), Raised(38, 1)) << speed;
+    }
+    EXPECT_TRUE(sim.Register().Sessions().empty());
+    EXPECT_EQ(sim.Register().IgnoredSpeeds(), (std::vector<std::uint32_t>{19200, 57600}));
+
+    session.settings.BaudRate = 38400;
+    EXPECT_EQ(Read("/20-00/D6/"), kNoError);
+    ASSERT_TRUE(sim.Register().WaitForSessions(1, 2s));
+    EXPECT_TRUE(sim.Register().Sessions().back().completed);
+    EXPECT_EQ(sim.Register().IgnoredSpeeds().size(), 2u);
+}
+
+TEST(SimLinkSpeed, APtyRefusesASpeedThatIsNoLineSpeed) {
+    EXPECT_THROW(sim::SimLink::OnPty(12345), std::runtime_error);
 }
 
 struct FaultCase {
