@@ -179,8 +179,9 @@ TEST_F(FindEndToEnd, TerminalSevenIsFoundByTheTerminalSearch) {
     EXPECT_EQ(session.settings.BaudRate, kRegisterSpeed);  // the first speed tried
     // Terminals 1 to 6 were asked at every speed; only 57600 reached the register.
     std::vector<std::uint32_t> noise;
-    for (int terminal = 1; terminal <= 6; ++terminal)
+    for (int terminal = 1; terminal <= 6; ++terminal) {
         noise.insert(noise.end(), {38400, 19200, 9600, 4800});
+    }
     EXPECT_EQ(sim.Register().IgnoredSpeeds(), noise);
     EXPECT_TRUE(dir.Exists("sts.dat"));
     EXPECT_EQ(dir.Read("job.cmd"), "000007,3,8,1,era\r\n/20-00/D6/;P_TAX\r\n");
