@@ -149,12 +149,12 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "--reset-memory") {
             options.resetMemory = true;
         } else if (arg == "--split") {
-            const std::string& spec = value();
-            const std::size_t colon = spec.find(':');
-            if (colon != 2 || !kaskom::IsHexDigit(spec[0]) || !kaskom::IsHexDigit(spec[1])) {
-                Fail("--split wants a file code and a count such as 11:2: " + spec);
+            const std::string& split = value();
+            const std::size_t colon = split.find(':');
+            if (colon != 2 || !kaskom::IsHexDigit(split[0]) || !kaskom::IsHexDigit(split[1])) {
+                Fail("--split wants a file code and a count such as 11:2: " + split);
             }
-            options.splits.emplace_back(spec.substr(0, 2), Number(arg, spec.substr(3)));
+            options.splits.emplace_back(split.substr(0, 2), Number(arg, split.substr(3)));
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--enquiry-fault") {

@@ -25,7 +25,7 @@ std::runtime_error SystemError(const std::string& what) {
 
 /// ppoll time-out for a deadline; nullptr waits without end.
 struct Timeout {
-    timespec spec{};
+    timespec remaining{};
     bool endless = false;
 
     explicit Timeout(Clock::time_point deadline) {
@@ -35,10 +35,10 @@ struct Timeout {
         }
         const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        spec.tv_sec = static_cast<time_t>(ns / 1000000000);
-        spec.tv_nsec = static_cast<long>(ns % 1000000000);
+        remaining.tv_sec = static_cast<time_t>(ns / 1000000000);
+        remaining.tv_nsec = static_cast<long>(ns % 1000000000);
     }
-    const timespec* get() const { return endless ? nullptr : &spec; }
+    const timespec* get() const { return endless ? nullptr : &remaining; }
 };
 
 struct SpeedEntry {

@@ -58,40 +58,27 @@ void BlockProtocol::SendControl(std::uint8_t control) {
     if (!line_.WriteBytes({&control, 1})) RaiseError(9, ControlPlace(control));
 }
 
-int BlockProtocol::AwaitAnswer(int seconds) {
+std::optional<std::uint8_t> BlockProtocol::ReadAnswer(std::uint32_t ms) {
     flags_.AckSeen = false;
     flags_.NakSeen = false;
-    line_.SetReadTimeout(static_cast<std::uint32_t>(seconds) * 1000);
+    line_.SetReadTimeout(ms);
     const std::optional<std::uint8_t> byte = line_.ReadByte();
-    if (!byte) return 1;
-    if (*byte == kAck) {
-        flags_.AckSeen = true;
-        return 0;
-    }
-    if (*byte == kNak) {
-        flags_.NakSeen = true;
-        return 0;
-    }
+    flags_.AckSeen = byte == kAck;
+    flags_.NakSeen = byte == kNak;
+    return byte;
+}
+
+int BlockProtocol::AwaitAnswer(int seconds) {
+    if (!ReadAnswer(static_cast<std::uint32_t>(seconds) * 1000)) return 1;
+    if (flags_.AckSeen || flags_.NakSeen) return 0;
     // The place of this error is the OS error number of the moment, as the log has always
     // shown it.
     RaiseError(20, static_cast<std::uint32_t>(errno));
 }
 
 int BlockProtocol::AwaitAnswerMs(std::uint32_t ms) {
-    flags_.AckSeen = false;
-    flags_.NakSeen = false;
-    line_.SetReadTimeout(ms);
-    const std::optional<std::uint8_t> byte = line_.ReadByte();
-    if (!byte) return 1;
-    if (*byte == kAck) {
-        flags_.AckSeen = true;
-        return 0;
-    }
-    if (*byte == kNak) {
-        flags_.NakSeen = true;
-        return 0;
-    }
-    return 1;
+    ReadAnswer(ms);
+    return flags_.AckSeen || flags_.NakSeen ? 0 : 1;
 }
 
 int BlockProtocol::AwaitEnq() {

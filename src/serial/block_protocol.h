@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "serial/block_framing.h"
 
@@ -79,6 +80,8 @@ class BlockProtocol {
     const SessionFlags& Flags() const { return flags_; }
 
   private:
+    /// Waits up to `ms` for one answer byte and notes ACK / NAK in the session flags.
+    std::optional<std::uint8_t> ReadAnswer(std::uint32_t ms);
     void EnquireWithRetries(std::uint32_t place);
     void SendCommandWithRetries(std::uint32_t place);
     void Turnaround();
