@@ -336,16 +336,18 @@ RegisterSimulator::Ending RegisterSimulator::Dispatch(const std::string& command
     }
 }
 
-RegisterSimulator::Ending RegisterSimulator::AwaitEot(const std::string& command) {
-    const Clock::time_point deadline = After(kPeerTimeout);
+RegisterSimulator::Ending RegisterSimulator::AwaitLoneEot(const std::string& command,
+                                                          const char* silence, bool fixedDeadline) {
+    Clock::time_point deadline = After(kPeerTimeout);
     for (;;) {
         const Event event = Next(deadline);
+        if (!fixedDeadline) deadline = After(kPeerTimeout);
         if (event.kind == EventKind::Enquiry) {
             Record(command, false, "interrupted by a new enquiry");
             return Ending::Restart;
         }
         if (event.kind == EventKind::Timeout) {
-            Record(command, false, "no EOT after the command");
+            Record(command, false, silence);
             return Ending::Abandoned;
         }
         if (event.byte != kEot) continue;
@@ -354,11 +356,14 @@ RegisterSimulator::Ending RegisterSimulator::AwaitEot(const std::string& command
             Record(command, false, "interrupted by a new enquiry");
             return Ending::Restart;
         }
-        if (after == AfterEot::Lone) {
-            Record(command, true, "command done");
-            return Ending::Done;
-        }
+        if (after == AfterEot::Lone) return Ending::Done;
     }
+}
+
+RegisterSimulator::Ending RegisterSimulator::AwaitEot(const std::string& command) {
+    const Ending ending = AwaitLoneEot(command, "no EOT after the command", true);
+    if (ending == Ending::Done) Record(command, true, "command done");
+    return ending;
 }
 
 bool RegisterSimulator::SendBlock(int index, const std::string& block) {
@@ -395,22 +400,8 @@ bool RegisterSimulator::SendBlock(int index, const std::string& block) {
 RegisterSimulator::Ending RegisterSimulator::AwaitTurnaround(const std::string& command) {
     // The PC hands over the line with EOT and waits for ENQ.
     for (;;) {
-        const Event event = Next(After(kPeerTimeout));
-        if (event.kind == EventKind::Enquiry) {
-            Record(command, false, "interrupted by a new enquiry");
-            return Ending::Restart;
-        }
-        if (event.kind == EventKind::Timeout) {
-            Record(command, false, "no turnaround EOT");
-            return Ending::Abandoned;
-        }
-        if (event.byte != kEot) continue;
-        const AfterEot after = FollowEot();
-        if (after == AfterEot::Enquiry) {
-            Record(command, false, "interrupted by a new enquiry");
-            return Ending::Restart;
-        }
-        if (after == AfterEot::Other) continue;
+        const Ending ending = AwaitLoneEot(command, "no turnaround EOT", false);
+        if (ending != Ending::Done) return ending;
         if (const std::optional<AnswerFault> fault = Take(&Faults::turnaround)) {
             Trace("turnaround answered with a fault");
             Answer(*fault, kEnq);

@@ -85,6 +85,10 @@ class RegisterSimulator {
     Ending AwaitPacket(Clock::time_point deadline, std::string& packet);
     Ending ReadPacketRest(std::string& packet);
     Ending Dispatch(const std::string& command);
+    /// Waits for an EOT that no enquiry follows: Done when it came, Restart when a new
+    /// enquiry began, Abandoned (recorded as `silence`) when the PC went quiet. With a fixed
+    /// deadline noise does not extend the wait.
+    Ending AwaitLoneEot(const std::string& command, const char* silence, bool fixedDeadline);
     Ending AwaitEot(const std::string& command);
     Ending AwaitTurnaround(const std::string& command);
     Ending SendBlocks(const std::string& command, const std::vector<std::string>& blocks);
