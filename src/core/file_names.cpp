@@ -10,8 +10,6 @@
 namespace kaskom {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool EntryExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -39,15 +37,16 @@ std::string ResolveFileName(std::string_view path) {
     while (const dirent* entry = ::readdir(listing.get())) {
         if (EqualsIgnoringCase(entry->d_name, base)) {
             errno = savedErrno;
-            return slash == std::string::npos ? std::string(entry->d_name)
-                                              : dir + entry->d_name;
+            return slash == std::string::npos ? std::string(entry->d_name) : dir + entry->d_name;
         }
     }
     errno = savedErrno;
     return wanted;
 }
 
-bool FileExists(std::string_view path) { return EntryExists(ResolveFileName(path)); }
+bool FileExists(std::string_view path) {
+    return EntryExists(ResolveFileName(path));
+}
 
 int DeleteFile(std::string_view path) {
     const std::string resolved = ResolveFileName(path);

@@ -28,10 +28,6 @@ constexpr std::size_t kMaxDataName = 260;
 constexpr std::size_t kMaxLogName = 120;
 constexpr std::size_t kMaxHeaderSkip = 121;
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 /// Decimal value in the manner of atoi (sign, leading digits); saturates instead of
 /// overflowing.
 long long LeadingNumber(std::string_view text) {
@@ -71,7 +67,7 @@ std::string CommandFilePath(Session& session) {
     std::string name = session.settings.CommandFileName;
     if (name.empty()) RaiseError(50, 1);
     if (name.size() > kMaxFileNameLength) RaiseError(50, 2);
-    for (char& c : name) c = Lower(c);
+    for (char& c : name) c = LowerAscii(c);
     session.settings.CommandFileName = name;
     const auto dot = name.find('.');
     if (dot == std::string::npos) {
@@ -147,14 +143,10 @@ LinkKind ClassifyHeader(const std::string& text) {
             if (i >= 9) RaiseError(51, 8);
             continue;
         }
-        if (text.size() > 2 && Lower(text[0]) == 'u' && Lower(text[1]) == 's' &&
-            Lower(text[2]) == 'b') {
-            return LinkKind::Usb;
-        }
-        constexpr std::string_view kCard = "sdcard";
-        bool card = text.size() >= kCard.size();
-        for (std::size_t k = 0; card && k < kCard.size(); ++k) card = Lower(text[k]) == kCard[k];
-        return card ? LinkKind::SdCard : LinkKind::Serial;
+        const std::string_view head(text);
+        if (EqualsIgnoringCase(head.substr(0, 3), "usb")) return LinkKind::Usb;
+        return EqualsIgnoringCase(head.substr(0, 6), "sdcard") ? LinkKind::SdCard
+                                                               : LinkKind::Serial;
     }
     RaiseError(51, 8);
 }
