@@ -17,7 +17,7 @@
 #include "core/session.h"
 #include "core/text_format.h"
 #include "jobs/replace_file.h"
-#include "serial/speed_table.h"
+#include "link/speed_table.h"
 
 namespace kaskom {
 namespace {
