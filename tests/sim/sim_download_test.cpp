@@ -92,6 +92,15 @@ TEST_F(SimDownloadTest, OnePricePluFileAndWhatTheFormatListSays) {
     ASSERT_EQ(Download("11", "P_PLU"), kNoError);
     EXPECT_EQ(dir.Read("P_PLU.dat"), Golden("11-one-price.dat"));
     EXPECT_EQ(dir.Read("P_PLU.fds"), Golden("11-one-price.fds"));
+
+    // The list of format descriptions carries the same header: field size 3 is 04.
+    ASSERT_EQ(Read("/90-00/"), kNoError);
+    std::string digits = Golden("11-one-price.fds");
+    std::erase(digits, ',');
+    std::erase(digits, '\r');
+    std::erase(digits, '\n');
+    const std::string work = dir.Read("work01.tmp");
+    EXPECT_NE(work.find("/HDR1/" + digits), std::string::npos);
 }
 
 TEST_F(SimDownloadTest, FirmwareVersionsGiveTheirDataFileSizes) {

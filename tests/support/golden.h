@@ -20,4 +20,15 @@ inline std::string Golden(std::string_view name) {
     return ReadFile(GoldenDir() / name);
 }
 
+/// The journal lines of the last section of a journal file: what follows the date line and
+/// the empty line, up to the STX of "Signature:" ("" when the file holds no section).
+inline std::string JournalLines(const std::string& journal) {
+    const std::size_t date = journal.rfind("\x02P");
+    if (date == std::string::npos) return {};
+    const std::size_t start = journal.find("\r\n\r\n", date);
+    const std::size_t end = journal.find("\x02Signature:\r\n", date);
+    if (start == std::string::npos || end == std::string::npos || end < start + 4) return {};
+    return journal.substr(start + 4, end - start - 4);
+}
+
 }  // namespace kaskom::test
