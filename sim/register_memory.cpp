@@ -20,7 +20,8 @@ constexpr std::size_t kStreamLine = 96;
 std::string BlocksName(std::string_view name) {
     std::string safe(name);
     for (char& c : safe) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool plain =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!plain) c = '_';
     }
     return safe + ".blocks";

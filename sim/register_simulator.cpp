@@ -44,9 +44,8 @@ std::string FileCodeOf(const std::string& command) {
     const std::size_t second = command.find('/', first == std::string::npos ? 0 : first + 1);
     if (second == std::string::npos) return {};
     const std::size_t third = command.find('/', second + 1);
-    const std::string code = Upper(command.substr(second + 1, third == std::string::npos
-                                                                   ? std::string::npos
-                                                                   : third - second - 1));
+    const std::string code = Upper(command.substr(
+        second + 1, third == std::string::npos ? std::string::npos : third - second - 1));
     return IsFileCode(code) ? code : std::string();
 }
 
@@ -560,7 +559,7 @@ void RegisterSimulator::StoreUpload(const std::string& command,
     memory_.Store(code, {set});
     Record(command, true,
            Formatted("stored file %s (%zu records, %zu stream bytes)", code.c_str(),
-                   set.Records.size(), set.Stream.size() / 2));
+                     set.Records.size(), set.Stream.size() / 2));
 }
 
 std::vector<std::string> RegisterSimulator::DownloadBlocks(const std::string& fileCode) const {

@@ -34,8 +34,7 @@ std::optional<AnswerFault> ParseFault(std::string_view text) {
         fault.kind = AnswerKind::WrongByte;
     } else if (text.size() == 8 && text.starts_with("wrong=") && AllHex(text.substr(6))) {
         fault.kind = AnswerKind::WrongByte;
-        fault.wrongByte =
-            static_cast<std::uint8_t>(HexNumber(text.substr(6)));
+        fault.wrongByte = static_cast<std::uint8_t>(HexNumber(text.substr(6)));
     } else {
         return std::nullopt;
     }

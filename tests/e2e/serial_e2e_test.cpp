@@ -90,8 +90,8 @@ TEST_F(SerialEndToEnd, ClockAndLogoGoBackToTheRegister) {
     // Changed files go back, and the register holds the change.
     Write("P_TIME.dat", "270101,2359,00\r\n");
     Write("GLOGO1.dat", Golden("EF.dat"));
-    ExpectSuccess(Run({"/10-00/;P_TIME", "/10-00/;GLOGO1", "/20-00/EE/;GLOGO1B",
-                       "/20-00/D0/;P_TIME2"}));
+    ExpectSuccess(
+        Run({"/10-00/;P_TIME", "/10-00/;GLOGO1", "/20-00/EE/;GLOGO1B", "/20-00/D0/;P_TIME2"}));
     EXPECT_EQ(File("GLOGO1B.dat"), Golden("EF.dat"));
     EXPECT_EQ(File("P_TIME2.dat"), "270101,2359,00\r\n");
     EXPECT_EQ(LogLines().size(), 6u);

@@ -36,8 +36,8 @@ TEST(GoldenMemory, EveryFileIsWellFormedAndFitsItsFormatDescription) {
     EXPECT_FALSE(EnsureGoldenMemory(memory, {})) << "a filled memory is left alone";
 
     const std::vector<std::string> codes = memory.FileCodes();
-    EXPECT_EQ(codes, (std::vector<std::string>{"01", "11", "61", "A0", "A2", "A6", "C3", "D0",
-                                               "D6", "EE", "EF", "F4", "F7"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"01", "11", "61", "A0", "A2", "A6", "C3", "D0", "D6",
+                                               "EE", "EF", "F4", "F7"}));
     for (const std::string& code : codes) {
         SCOPED_TRACE(code);
         const std::vector<DataSet> sets = memory.Sets(code);
@@ -109,10 +109,18 @@ TEST(RegisterMemory, FilesRoundTripAndSplitIntoSets) {
 
 TEST(SimFraming, ChecksumIsTheTwosComplementOfTheSum) {
     // "0/99-00/" adds up to 0x8D.
-    EXPECT_EQ(Frame('0', "/99-00/"), "\x02" "0/99-00/73\r");
-    EXPECT_TRUE(FrameOk("\x02" "0/99-00/73\r"));
-    EXPECT_FALSE(FrameOk("\x02" "0/99-00/74\r"));
-    EXPECT_FALSE(FrameOk("\x02" "1/99-00/73\r"));
+    EXPECT_EQ(Frame('0', "/99-00/"),
+              "\x02"
+              "0/99-00/73\r");
+    EXPECT_TRUE(
+        FrameOk("\x02"
+                "0/99-00/73\r"));
+    EXPECT_FALSE(
+        FrameOk("\x02"
+                "0/99-00/74\r"));
+    EXPECT_FALSE(
+        FrameOk("\x02"
+                "1/99-00/73\r"));
     EXPECT_FALSE(FrameOk("0/99-00/73\r"));
     // Bytes above 0x7F count with their unsigned value: 0x30 + 0xFF = 0x12F.
     EXPECT_EQ(ChecksumDigits("0\xFF"), "D1");

@@ -58,9 +58,8 @@ struct GoldenCase {
 
 // 01 holds the signs "!" and none, which an upload refuses; C3 holds bytes past its template.
 constexpr GoldenCase kGolden[] = {
-    {"01", false}, {"11", true}, {"61", false}, {"A2", true}, {"A6", true},
-    {"C3", false}, {"D0", true}, {"D6", true},  {"EE", true}, {"EF", true},
-    {"F4", true},  {"F7", true},
+    {"01", false}, {"11", true}, {"61", false}, {"A2", true}, {"A6", true}, {"C3", false},
+    {"D0", true},  {"D6", true}, {"EE", true},  {"EF", true}, {"F4", true}, {"F7", true},
 };
 
 TEST_F(SimDownloadTest, EveryGoldenFileDownloadsToItsDataFileAndBack) {

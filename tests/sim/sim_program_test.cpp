@@ -152,8 +152,10 @@ TEST(SimProgram, HelpAndBadOptions) {
     SimProcess help({"--help"});
     EXPECT_EQ(help.FirstLine(5000), "Usage: kaskom-sim [options]");
     for (const std::vector<std::string>& wrong :
-         {std::vector<std::string>{"--enquiry-fault", "loud"}, {"--firmware", "1.6"},
-          {"--plu-prices", "3"}, {"--split", "/Q:2"}}) {
+         {std::vector<std::string>{"--enquiry-fault", "loud"},
+          {"--firmware", "1.6"},
+          {"--plu-prices", "3"},
+          {"--split", "/Q:2"}}) {
         SCOPED_TRACE(wrong.front());
         SimProcess bad(wrong);
         EXPECT_EQ(bad.FirstLine(5000), "");  // the complaint goes to standard error
@@ -163,8 +165,8 @@ TEST(SimProgram, HelpAndBadOptions) {
 
 TEST(SimProgram, FirmwareAndPluPricesShapeAFreshMemory) {
     TempDir dir;
-    SimProcess sim({"--memory", (dir / "register").string(), "--firmware", "1.52",
-                    "--plu-prices", "1"});
+    SimProcess sim(
+        {"--memory", (dir / "register").string(), "--firmware", "1.52", "--plu-prices", "1"});
     ASSERT_NE(sim.FirstLine(5000), "");
     const sim::RegisterMemory memory(dir / "register");
     // 285 texts of 21 bytes make the 5985 bytes of version 1.52.
