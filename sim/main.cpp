@@ -38,7 +38,7 @@ the golden memory built into the program (the files of tests/fixtures/register):
   61     key attributes              A6  number and four-letter text
   C3     71 numbers (stream)         D0  clock (stream)
   D6     tax table (stream)          EE, EF  logos 1 and 2 (stream)
-  F4, F7 texts and lines (stream)
+  F4, F7 texts and lines (stream)    33, 44  records shorter / longer than the template
 Uploads replace files, so a read after a write returns what was written: a sent tax table,
 text file, logo or clock is what the next read returns. A read of a code that is not two hex
 digits, or an upload whose header names none, is refused with NAK.

@@ -116,8 +116,8 @@ TEST_F(SerialEndToEnd, FormatDescriptionsAndStatus) {
     ExpectSuccess(Run({"/90-00/;FDS", "/99-00/;STS"}));
     // One line per register file, in the order of the codes: the marker and the header.
     std::string formats;
-    for (const char* code :
-         {"01", "11", "61", "A0", "A2", "A6", "C3", "D0", "D6", "EE", "EF", "F4", "F7"}) {
+    for (const char* code : {"01", "11", "33", "44", "61", "A0", "A2", "A6", "C3", "D0", "D6", "EE",
+                             "EF", "F4", "F7"}) {
         formats += "/HDR1/" + Golden(std::string(code) + ".fds");
     }
     EXPECT_EQ(File("FDS.dat"), formats);

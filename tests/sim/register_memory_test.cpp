@@ -36,8 +36,8 @@ TEST(GoldenMemory, EveryFileIsWellFormedAndFitsItsFormatDescription) {
     EXPECT_FALSE(EnsureGoldenMemory(memory, {})) << "a filled memory is left alone";
 
     const std::vector<std::string> codes = memory.FileCodes();
-    EXPECT_EQ(codes, (std::vector<std::string>{"01", "11", "61", "A0", "A2", "A6", "C3", "D0", "D6",
-                                               "EE", "EF", "F4", "F7"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"01", "11", "33", "44", "61", "A0", "A2", "A6", "C3",
+                                               "D0", "D6", "EE", "EF", "F4", "F7"}));
     for (const std::string& code : codes) {
         SCOPED_TRACE(code);
         const std::vector<DataSet> sets = memory.Sets(code);

@@ -86,6 +86,26 @@ TEST_F(SimDownloadTest, EveryGoldenFileDownloadsToItsDataFileAndBack) {
     }
 }
 
+// On the wire every record has the header's record length. Under description 41 (code 33)
+// the template covers one byte more than the record: that byte reads as zero and is not
+// sent back. Under the description of code 44 it covers one byte less: that record byte is
+// skipped on download and sent back as zero.
+TEST_F(SimDownloadTest, RecordsLongerOrShorterThanTheirTemplate) {
+    GTEST_SKIP() << "KASKOM still gives records the template's length (issue 11, item 2)";
+    for (const char* code : {"33", "44"}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(Download(code, "F" + std::string(code)), kNoError);
+        EXPECT_EQ(dir.Read("F" + std::string(code) + ".dat"), Golden(std::string(code) + ".dat"));
+
+        std::vector<std::string> records = sim.Memory().Sets(code).at(0).Records;
+        if (std::string(code) == "44") records[0].replace(34, 2, "00");
+        const std::size_t sessions = sim.Register().Sessions().size();
+        ASSERT_EQ(Upload("F" + std::string(code)), kNoError);
+        ASSERT_TRUE(sim.Register().WaitForSessions(sessions + 1, std::chrono::seconds(2)));
+        EXPECT_EQ(sim.Memory().Sets(code).at(0).Records, records);
+    }
+}
+
 TEST_F(SimDownloadTest, OnePricePluFileAndWhatTheFormatListSays) {
     sim::FillGoldenMemory(sim.Memory(), {"", 1});
     ASSERT_EQ(Download("11", "P_PLU"), kNoError);
