@@ -5,13 +5,14 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
 namespace {
 
 class ProgramFileTest : public ::testing::Test {
-protected:
+  protected:
     ProgramFileTest() : session(output) { session.settings.ProgramDir = dir.Prefix(); }
 
     test::TempDir dir;
@@ -73,13 +74,8 @@ TEST_F(ProgramFileTest, LargeFilesCrossBufferBoundaries) {
 
 TEST_F(ProgramFileTest, MissingFileFailsAsSpecifiedByMode) {
     EXPECT_FALSE(OpenProgramFile(session, "absent.dat", 'R'));
-    try {
-        OpenProgramFile(session, "absent.dat", 'r');
-        FAIL() << "no failure raised";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Code(), 30u);
-        EXPECT_EQ(failure.Place(), 1u);
-    }
+    EXPECT_EQ(test::FailureOf([&] { OpenProgramFile(session, "absent.dat", 'r'); }),
+              (test::Raised{30, 1}));
     EXPECT_TRUE(output.Messages().empty());
 }
 
@@ -91,13 +87,7 @@ TEST_F(ProgramFileTest, DebugShowsTheFailedName) {
 }
 
 TEST_F(ProgramFileTest, UnknownModeRaises500) {
-    try {
-        OpenProgramFile(session, "x", 'q');
-        FAIL() << "no failure raised";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Code(), 500u);
-        EXPECT_EQ(failure.Place(), 1u);
-    }
+    EXPECT_EQ(test::FailureOf([&] { OpenProgramFile(session, "x", 'q'); }), (test::Raised{500, 1}));
 }
 
 }  // namespace
