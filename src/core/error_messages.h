@@ -1,5 +1,6 @@
-// ErrorMessageTable: the text shown for every ErrorCode.
+// ErrorMessageTable: the text shown for every ErrorCode, and the codes' names.
 //
+// Raise sites name their code (RaiseError(kErrFileOpen, 1)); each site adds its own place.
 // The error end shows "Chyba code, place, LastError os. \n<text>"; the text comes from here.
 // Codes without a text give the empty text; 500 (an internal misuse such as an unknown file
 // mode) has a text of its own although it lies outside the numbered table.
@@ -13,7 +14,7 @@ namespace kaskom {
 /// Number of entries of the numbered table: codes 0 to 222.
 inline constexpr std::uint32_t kErrorTableSize = 223;
 
-// Named error codes, for RaiseError and the error state. Each raise site adds its own place.
+// Named error codes, for RaiseError and the error state.
 inline constexpr std::uint32_t kErrEnquirySend = 5;      ///< the register did not take the enquiry
 inline constexpr std::uint32_t kErrSendPacket = 6;       ///< a block could not be sent
 inline constexpr std::uint32_t kErrSendEot = 7;          ///< the closing EOT could not be sent

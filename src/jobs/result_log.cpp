@@ -93,7 +93,7 @@ void WriteResultLog(Session& session) {
 
 void WriteStatusFiles(Session& session) {
     const std::uint32_t code = session.settings.ErrorCode;
-    const std::string_view err = code == 0 ? "0" : code == 38 ? "2" : "1";
+    const std::string_view err = code == 0 ? "0" : code == kErrNoRegister ? "2" : "1";
     const std::string_view text = code == 0 ? "151\r\n" : "9\r\n";
 
     const std::string errPath = ResolvedPath(session, "err");

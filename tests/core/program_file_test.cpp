@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "support/failure_of.h"
@@ -88,6 +89,34 @@ TEST_F(ProgramFileTest, DebugShowsTheFailedName) {
 
 TEST_F(ProgramFileTest, UnknownModeRaises500) {
     EXPECT_EQ(test::FailureOf([&] { OpenProgramFile(session, "x", 'q'); }), (test::Raised{500, 1}));
+}
+
+TEST_F(ProgramFileTest, CopyBytesCopiesFromThePositionUpToTheLimit) {
+    dir.Write("from", "0123456789");
+    struct Case {
+        std::uint64_t start;
+        std::uint64_t limit;
+        const char* copied;
+    };
+    for (const Case& c : {Case{0, kCopyAll, "0123456789"}, Case{3, kCopyAll, "3456789"},
+                          Case{0, 4, "0123"}, Case{8, 4, "89"}, Case{0, 0, ""}}) {
+        ProgramFile source = OpenProgramFile(session, "from", 'r');
+        source.Seek(c.start);
+        ProgramFile target = OpenProgramFile(session, "to", 'w');
+        EXPECT_EQ(CopyBytes(source, target, c.limit), std::string(c.copied).size());
+        target.Close();
+        EXPECT_EQ(dir.Read("to"), c.copied) << c.start << " " << c.limit;
+    }
+}
+
+TEST_F(ProgramFileTest, TruncateCutsWhatWasWrittenBeyondThePosition) {
+    dir.Write("work", "old old old");
+    ProgramFile file = OpenProgramFile(session, "work", 'b');
+    file.Write("new");
+    file.Truncate(file.Tell());
+    EXPECT_EQ(file.Size(), 3u);
+    file.Close();
+    EXPECT_EQ(dir.Read("work"), "new");
 }
 
 }  // namespace
