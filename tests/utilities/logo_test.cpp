@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bmp_builder.h"
+#include "support/logo_bmp.h"
 #include "utilities/logo_conversion.h"
 #include "utilities/logo_picture.h"
 #include "utility_fixture.h"

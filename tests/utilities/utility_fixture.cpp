@@ -35,22 +35,6 @@ void FakeRegisterLink::Perform(Session& session) {
     }
 }
 
-std::optional<std::string> ScriptedDialogs::ChooseFileToOpen(const OpenFileRequest& request) {
-    fileRequests.push_back(request);
-    if (files.empty()) return std::nullopt;
-    std::optional<std::string> answer = files.front();
-    files.pop_front();
-    return answer;
-}
-
-PeriodAnswer ScriptedDialogs::AskPeriod(const PeriodPickers& preset) {
-    periodPresets.push_back(preset);
-    if (periods.empty()) return {};
-    PeriodAnswer answer = periods.front();
-    periods.pop_front();
-    return answer;
-}
-
 UtilityFixture::UtilityFixture() : session(output), context(session, dialogs) {
     s.ProgramDir = dir.Prefix();
     session.settings.CommandDelay = 0;

@@ -20,10 +20,9 @@
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "jobs/link_operations.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "utilities/logo_picture.h"
 #include "utilities/utility_context.h"
-#include "utilities/utility_dialogs.h"
 
 namespace kaskom::test {
 
@@ -46,19 +45,6 @@ class FakeRegisterLink : public LinkOperations {
   private:
     FakeRegister& reg_;
     std::string dir_;
-};
-
-class ScriptedDialogs : public UtilityDialogs {
-  public:
-    std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
-    PeriodAnswer AskPeriod(const PeriodPickers& preset) override;
-    void ShowLogoPreview(const LogoPreview& preview) override { previews.push_back(preview); }
-
-    std::deque<std::optional<std::string>> files;  ///< answers of the file chooser, in turn
-    std::deque<PeriodAnswer> periods;              ///< answers of the period dialog
-    std::vector<OpenFileRequest> fileRequests;
-    std::vector<PeriodPickers> periodPresets;
-    std::vector<LogoPreview> previews;
 };
 
 class UtilityFixture {
