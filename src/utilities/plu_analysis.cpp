@@ -9,6 +9,7 @@
 #include "core/text_format.h"
 #include "utilities/builtin_transfer.h"
 #include "utilities/utility_context.h"
+#include "utilities/utility_files.h"
 
 namespace kaskom {
 namespace {
@@ -30,19 +31,6 @@ std::uint32_t HexValue(std::string_view digits) {
         value = value << 4 | static_cast<std::uint32_t>(nibble);
     }
     return value;
-}
-
-bool NextFdsLine(ProgramFile& file, std::string& line) {
-    line.clear();
-    for (int c = file.ReadByte(); c >= 0; c = file.ReadByte()) {
-        if (c == '\r' || c == '\n') {
-            if (line.empty()) continue;
-            return true;
-        }
-        line.push_back(static_cast<char>(c));
-        if (line.size() == kMaxFdsLine) return true;
-    }
-    return !line.empty();
 }
 
 }  // namespace
@@ -73,7 +61,7 @@ std::optional<FormatLine> FindFormatLine(Session& session, std::string_view reco
     ProgramFile fds = OpenProgramFile(session, "fds.dat", 'r');
     const std::string prefix = "/HDR1/" + std::string(recordType);
     std::string line;
-    while (NextFdsLine(fds, line)) {
+    while (NextTextLine(fds, line, kMaxFdsLine)) {
         if (line.starts_with(prefix)) return ParseFormatLine(std::string_view(line).substr(6));
     }
     return std::nullopt;

@@ -19,21 +19,6 @@ std::int32_t Add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-/// The next line of the file (ended by CR or LF, cut into pieces of 512 characters);
-/// false at the end.
-bool NextPluLine(ProgramFile& file, std::string& line) {
-    line.clear();
-    for (int c = file.ReadByte(); c >= 0; c = file.ReadByte()) {
-        if (c == '\r' || c == '\n') {
-            if (line.empty()) continue;
-            return true;
-        }
-        line.push_back(static_cast<char>(c));
-        if (line.size() == kMaxPluLine) return true;
-    }
-    return !line.empty();
-}
-
 std::string PaddedCode(const std::string& code) {
     return code.size() >= 16 ? code : std::string(16 - code.size(), '0') + code;
 }
@@ -70,7 +55,7 @@ void ResolveNames(Session& session, std::vector<SalesItem>& items, std::string_v
     }
     ProgramFile plu = OpenProgramFile(session, name, 'r');
     std::string line;
-    while (NextPluLine(plu, line)) {
+    while (NextTextLine(plu, line, kMaxPluLine)) {
         for (SalesItem& item : items) {
             if (item.Resolved || line.find(item.Name) == std::string::npos) continue;
             item.Code = line.substr(0, 16);

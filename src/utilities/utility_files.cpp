@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/file_names.h"
+#include "core/program_file.h"
 #include "core/session.h"
 #include "jobs/replace_file.h"
 
@@ -14,6 +15,19 @@ std::string UtilityFilePath(const Session& session, std::string_view name) {
 
 void ReplaceUtilityFile(const Session& session, std::string_view name, std::string_view content) {
     ReplaceFileWhole(UtilityFilePath(session, name), content);
+}
+
+bool NextTextLine(ProgramFile& file, std::string& line, std::size_t limit) {
+    line.clear();
+    for (int c = file.ReadByte(); c >= 0; c = file.ReadByte()) {
+        if (c == '\r' || c == '\n') {
+            if (line.empty()) continue;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+        if (line.size() == limit) return true;
+    }
+    return !line.empty();
 }
 
 std::optional<std::string> ReadFileBounded(const std::string& path, std::size_t limit) {
