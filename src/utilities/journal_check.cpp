@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "core/error.h"
 #include "core/output.h"
