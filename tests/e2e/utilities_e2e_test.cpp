@@ -69,26 +69,62 @@ TEST_F(UtilitiesEndToEnd, LogoAnsweredYesIsInTheRegister) {
     ASSERT_EQ(logo.size(), 130u * 98);
     EXPECT_EQ(logo.substr(126 * 98, 98), std::string(96, 'F') + "\r\n");
     EXPECT_EQ(File("BACK.dat"), logo);
+
+    // No: only the data file of logo 2; the register keeps its logo 2.
+    ReadWithProgram({"/20-00/EF/;BEFORE"});
+    dialogs.files.push_back((program_ / "pic.bmp").string());
+    output.AnswerQuestionsWith(false);
+    EXPECT_EQ(ConvertLogo(context, 2), 0);
+    EXPECT_EQ(File("Glogo2.dat"), logo);
+    ReadWithProgram({"/20-00/EF/;AFTER"});
+    EXPECT_EQ(File("AFTER.dat"), File("BEFORE.dat"));
 }
 
 TEST_F(UtilitiesEndToEnd, VatRatesChangeInTheRegister) {
-    StartRegister();  // its tax table holds 21 % and 15 %
-    EXPECT_EQ(ChangeVatRates(context, {15, 12, 21, 23}), 0);
-    EXPECT_EQ(output.Messages(), std::vector<std::string>{"DPH v kase je upraveno na 12 a 23%."});
+    StartRegister();  // its tax table and texts hold 20 % and 14 %
+    EXPECT_EQ(ChangeVatRates(context, {14, 15, 20, 21}), 0);
+    EXPECT_EQ(output.Messages(), std::vector<std::string>{"DPH v kase je upraveno na 15 a 21%."});
     ReadWithProgram({"/20-00/D6/;TAXB", "/20-00/A2/;TXTB"});
-    const std::string tax = File("TAXB.dat");
-    EXPECT_EQ(tax.substr(0, 14), "01,01,00230000");
-    EXPECT_EQ(tax.substr(tax.find("\n02,") + 1, 14), "02,01,00120000");
-    EXPECT_EQ(tax, File("P_TAX.dat"));
-    EXPECT_NE(File("TXTB.dat").find("2001,\"DPH A 23%"), std::string::npos) << File("TXTB.dat");
-    EXPECT_NE(File("TXTB.dat").find("2002,\"DPH B 12%"), std::string::npos);
+    EXPECT_EQ(File("TAXB.dat"),
+              "01,01,00210000,0000,00000000,0000,000000\r\n"
+              "02,01,00150000,0000,00000000,0000,000000\r\n"
+              "03,01,00100000,0000,00000000,0000,000000\r\n"
+              "04,01,00000000,0000,00000000,0000,000000\r\n"
+              "05,01,00000000,0000,00000000,0000,000000\r\n"
+              "06,01,00000000,0000,00000000,0000,000000\r\n");
+    EXPECT_EQ(File("TXTB.dat"),
+              "1001,\"HOTOVOST    \"\r\n"
+              "2001,\"DPH A 21%   \"\r\n"
+              "2002,\"DPH B 15%   \"\r\n"
+              "2007,\"DPH G 20%   \"\r\n"  // kept: fourth character 7
+              "2101,\"ZAKLAD 21%  \"\r\n"
+              "2102,\"ZAKLAD 15%  \"\r\n"
+              "F311,\"SAZBA 21%   \"\r\n"
+              "F317,\"SAZBA 20%   \"\r\n"  // kept
+              "3001,\"CELKEM      \"\r\n");
+
+    // Rates already new: both files go back unchanged.
+    EXPECT_EQ(ChangeVatRates(context, {14, 15, 20, 21}), 0);
+    ReadWithProgram({"/20-00/D6/;TAXC", "/20-00/A2/;TXTC"});
+    EXPECT_EQ(File("TAXC.dat"), File("TAXB.dat"));
+    EXPECT_EQ(File("TXTC.dat"), File("TXTB.dat"));
 }
 
 TEST_F(UtilitiesEndToEnd, PluAnalysisReportsTheRegistersLayout) {
-    StartRegister();
-    AnalysePlu(context);
-    EXPECT_NE(output.Status().find("Soubor PLU má 2 ceny."), std::string::npos) << output.Status();
-    EXPECT_NE(output.Status().find("V paměti je místo pro 4000 PLU."), std::string::npos);
+    for (const char* prices : {"2", "1"}) {
+        SCOPED_TRACE(prices);
+        StopRegister();
+        StartRegister({"--reset-memory", "--plu-prices", prices});
+        const std::string before = output.Status();
+        AnalysePlu(context);
+        const std::string report = output.Status().substr(before.size());
+        EXPECT_NE(report.find(prices == std::string("2") ? "Soubor PLU má 2 ceny."
+                                                         : "Soubor PLU má 1 cenu."),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("Délka názvu je 16 znaků"), std::string::npos);
+        EXPECT_NE(report.find("V paměti je místo pro 4000 PLU."), std::string::npos);
+    }
 }
 
 /// A journal record: 30 characters of text as 60 hex digits.
@@ -111,9 +147,30 @@ std::string ControlRecord(unsigned receipt, unsigned lines) {
     return head + std::string(44, '0') + tail;
 }
 
-TEST_F(UtilitiesEndToEnd, PluSalesFromADownloadedJournal) {
+TEST_F(UtilitiesEndToEnd, PluSalesFromTheSimulatorsJournal) {
     StartRegister();
-    {
+    ReadWithProgram({"/20-00/A0/;JOURNAL", "/20-00/11/;P_PLU"});
+    const std::string journal = (program_ / "JOURNAL.txt").string();
+    EXPECT_EQ(Kaskom({"--verify-journal", journal}).exitCode, 0);
+
+    // A sale by name (2 x 25.00), one by its code line "3 #" with a discount, and one found
+    // by name in P_PLU.DAT.
+    dialogs.files = {journal};
+    dialogs.periods = {{PeriodButton::WholeJournal, {}}};
+    RegeneratePluSales(context);
+    EXPECT_EQ(File("S_PLU.DAT"),
+              "0000000000000001,+00000002500,+000000002\r\n"
+              "0000000000000003,+00000003591,+000000001\r\n"
+              "0000000000000003,+00000002490,+000000001\r\n");
+    EXPECT_EQ(File("X_PLU.DAT"), "");
+    EXPECT_EQ(output.Messages(),
+              std::vector<std::string>{"Byl vytvořen soubor S_PLU.DAT.\nSoučet částek je 8581."});
+}
+
+TEST_F(UtilitiesEndToEnd, PluSalesOfAPeriodFromADownloadedJournal) {
+    StartRegister();
+    {  // receipts with the date and time where the register prints them in the header
+
         sim::RegisterMemory memory(Memory());
         std::vector<sim::DataSet> sets = memory.Sets("A0");
         ASSERT_FALSE(sets.empty());
@@ -167,11 +224,29 @@ TEST_F(UtilitiesEndToEnd, TimeModeSetsTheRegistersClock) {
 TEST_F(UtilitiesEndToEnd, FirmwareModeTellsByItsExitCode) {
     StartRegister();
     EXPECT_EQ(Kaskom({"/firmware"}).exitCode, 30);  // keyatbu.cmx is not beside the program
-    program_.Write("keyatbu.cmx", "000001,1,7,1,ERA\r\n/50-00/CE/;P_KEYATB\r\n");
-    const test::ProcessResult result = Kaskom({"/firmware"});
-    EXPECT_EQ(result.exitCode, 1);  // the simulator's sizes are no known version
+    program_.Write("keyatbu.cmx", "000001,1,7,1,ERA\r\n/20-00/61/;P_KEYATB\r\n");
+    for (const char* version : {"1.03", "1.52", "1.64"}) {
+        SCOPED_TRACE(version);
+        StopRegister();
+        StartRegister({"--reset-memory", "--firmware", version});
+        const test::ProcessResult result = Kaskom({"/firmware"});
+        EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+        const std::string digits = {version[0], version[2], version[3]};
+        EXPECT_EQ(File("verze"), digits + "\r\n");
+        EXPECT_EQ(result.errorOutput.find("Verz"), std::string::npos) << result.errorOutput;
+    }
+    // One more key attribute: the texts still match 1.64, the attributes no longer.
+    StopRegister();
+    {
+        sim::RegisterMemory memory(Memory());
+        std::vector<sim::DataSet> sets = memory.Sets("61");
+        ASSERT_FALSE(sets.empty());
+        sets[0].Records.push_back(sets[0].Records.back());
+        memory.Store("61", sets);
+    }
+    StartRegister();
+    EXPECT_EQ(Kaskom({"/firmware"}).exitCode, 1);
     EXPECT_EQ(File("verze"), "000\r\n");
-    EXPECT_EQ(result.errorOutput.find("Verz"), std::string::npos) << result.errorOutput;
 }
 
 TEST_F(UtilitiesEndToEnd, SilentRegisterEndsTheClockWith38Place33) {
