@@ -72,7 +72,7 @@ TEST_F(ClockAndFirmwareTest, VersionFromTheSizesOfBothFiles) {
         EXPECT_EQ(output.Messages().back(), c.message);
     }
     EXPECT_EQ(reg.commands.front(), "/20-00/A2/;P_TRNTX");
-    EXPECT_EQ(reg.commands[1], "/50-00/CE/;P_KEYATB");
+    EXPECT_EQ(reg.commands[1], "/20-00/61/;P_KEYATB");
 }
 
 TEST_F(ClockAndFirmwareTest, FirmwareModeShowsNoMessage) {

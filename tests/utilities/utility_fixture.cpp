@@ -50,7 +50,7 @@ UtilityFixture::~UtilityFixture() {
 
 void UtilityFixture::WriteCommandFiles() {
     WriteBuiltInCommandFiles(session);
-    dir.Write("keyatbu.cmx", "000001,1,7,1,ERA\r\n/50-00/CE/;P_KEYATB\r\n");
+    dir.Write("keyatbu.cmx", "000001,1,7,1,ERA\r\n/20-00/61/;P_KEYATB\r\n");
 }
 
 void UtilityFixture::ReleaseRegister() {
