@@ -258,5 +258,17 @@ TEST_F(UtilitiesEndToEnd, SilentRegisterEndsTheClockWith38Place33) {
         << LogLines().back();
 }
 
+TEST_F(UtilitiesEndToEnd, SlowReadEndsTheFirmwareCheckWith109Place2) {
+    // At ten bytes a second the transaction texts take longer than the read's 30 seconds.
+    StartRegister({"--pace", "100"});
+    program_.Write("keyatbu.cmx", "000001,1,7,1,ERA\r\n/20-00/61/;P_KEYATB\r\n");
+    const test::ProcessResult result = Kaskom({"/firmware"});
+    EXPECT_EQ(result.exitCode, 109) << result.errorOutput;
+    // trntxtu.cmx names its log "ERA".
+    EXPECT_NE(File("ERA.log").find(",109,000001,/20-00/A2/;1,0002\r\n"), std::string::npos)
+        << File("ERA.log");
+    EXPECT_FALSE(Exists("verze"));
+}
+
 }  // namespace
 }  // namespace kaskom
