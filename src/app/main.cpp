@@ -1,8 +1,9 @@
 // kaskom: the program's entry point.
 //
-// Builds the session with the headless output, plugs in the links (serial line, SD card) and
-// the single-action modes, and runs the start-up (app/startup.h). "--verify-journal FILE..."
-// only checks journal files and touches nothing else.
+// Builds the session with the headless output, plugs in the links (serial line, SD card), the
+// register search's rewrite of the command files and the single-action modes, and runs the
+// start-up (app/startup.h). "--verify-journal FILE..." only checks journal files and touches
+// nothing else.
 #include <cstdio>
 #include <span>
 #include <string>
@@ -11,7 +12,8 @@
 #include "app/startup.h"
 #include "core/headless_output.h"
 #include "core/session.h"
-#include "jobs/link_operations.h"
+#include "jobs/command_file_rewrite.h"
+#include "link/link_operations.h"
 #include "sdcard/card_finder.h"
 #include "sdcard/sd_link.h"
 #include "serial/register_search.h"
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     kaskom::Session session(output);
     session.transfer.links.serial = kaskom::MakeSerialLink;
     session.transfer.links.sdCard = kaskom::MakeSdLink;
+    session.transfer.writeFoundValues = kaskom::RewriteFoundValues;
     kaskom::SingleActions actions;
     actions.time = kaskom::RunTimeMode;
     actions.firmware = kaskom::RunFirmwareMode;

@@ -19,7 +19,7 @@
 #include "core/event.h"
 #include "core/recording_output.h"
 #include "core/session.h"
-#include "jobs/link_operations.h"
+#include "link/link_operations.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "utilities/utility_context.h"
