@@ -4,6 +4,7 @@
 
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "serial/block_framing.h"
 
 namespace kaskom {
@@ -203,7 +204,7 @@ std::uint32_t VerifyJournal(Session& session, std::string_view path) {
     if (!file) return 1;
     std::uint32_t faults = 0;
     for (const SectionCheck& check : CheckJournalSections(file)) {
-        if (check.signatureTooLong) RaiseError(23, 1);
+        if (check.signatureTooLong) RaiseError(kErrInternal, 1);
         if (check.verdict != SectionVerdict::Intact) ++faults;
     }
     return faults;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 #include "jobs/transfer.h"
 #include "utilities/utility_context.h"
@@ -18,7 +19,7 @@ std::optional<BuiltInTransfer> FindBuiltInTransfer(std::string_view commandFile)
 
 TransferOutcome RunUtilityTransfer(UtilityContext& context, std::string_view commandFile) {
     const std::optional<BuiltInTransfer> row = FindBuiltInTransfer(commandFile);
-    if (!row) RaiseError(100, 901);  // a utility named a file outside the table
+    if (!row) RaiseError(kErrInternalFunction, 901);  // a utility named a file outside the table
     Session& session = context.session;
     Settings& s = session.settings;
     const bool runCommandFile = s.RunCommandFile;

@@ -1,8 +1,10 @@
 #include "utilities/clock_and_firmware.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include "core/error.h"
+#include "core/error_messages.h"
+#include "core/file_system.h"
 #include "core/output.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -15,7 +17,8 @@ namespace {
 
 /// Places of ReplaceFileWhole and opening for writing that mean "cannot be created".
 bool IsCreateFailure(const Failure& failure) {
-    return failure.Code() == 30 || (failure.Code() == 89 && failure.Place() == 171);
+    return failure.Code() == kErrFileOpen ||
+           (failure.Code() == kErrCommandFileRewrite && failure.Place() == 171);
 }
 
 /// Writes "p_time.dat"; a failure only shows its message when Debug (or the window) asks.
@@ -37,13 +40,13 @@ void WriteClockFile(Session& session, const std::string& line) {
     }
 }
 
-/// Size of the file beside the program, or nothing when it cannot be looked at.
+/// Size of the file beside the program, or nothing when it cannot be opened.
 std::optional<std::uint64_t> SizeOf(const Session& session, std::string_view name) {
-    struct stat st {};
-    if (::stat(UtilityFilePath(session, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(st.st_size);
+    const std::string path = UtilityFilePath(session, name);
+    if (!IsRegularFile(path)) return std::nullopt;
+    const FileDescriptor file = OpenFile(path, O_RDONLY);
+    if (!file) return std::nullopt;
+    return FileSize(file.Get());
 }
 
 /// Both reads: Completed, or the outcome of the first that was not.
@@ -73,7 +76,7 @@ void SendClock(UtilityContext& context) {
     WriteClockFile(session, ClockLine(context.clock()));
     switch (RunUtilityTransfer(context, "timd.cmx")) {
         case TransferOutcome::TimedOut:
-            RaiseError(38, 33);
+            RaiseError(kErrNoRegister, 33);
         case TransferOutcome::Completed:
             session.output.ShowMessage("Čas je v pokladně.", MessageIcon::Information);
             break;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <algorithm>
+#include <utility>
 
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/output.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -35,9 +37,9 @@ bool JournalFileCheck::Intact() const {
 
 JournalFileCheck CheckJournalFile(const std::string& path) {
     JournalFileCheck result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return result;
-    ProgramFile file(fd, path, 0);
+    FileDescriptor fd = OpenFile(path, O_RDONLY);
+    if (!fd) return result;
+    ProgramFile file(std::move(fd), path, 0);
     try {
         result.sections = CheckJournalSections(file);
         result.readable = true;

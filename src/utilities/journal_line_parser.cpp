@@ -1,6 +1,7 @@
 #include "utilities/journal_line_parser.h"
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/output.h"
 #include "core/program_file.h"
 
@@ -77,8 +78,8 @@ bool IsPercentLine(std::string_view t) {
 
 JournalLineKind Percent(JournalParser& p, std::string_view t) {
     const std::optional<LastNumber> number = FindLastNumber(t);
-    if (!number) RaiseError(100, 3568);
-    if (number->start == 0) RaiseError(100, 1254);
+    if (!number) RaiseError(kErrInternalFunction, 3568);
+    if (number->start == 0) RaiseError(kErrInternalFunction, 1254);
     p.Amount = number->value;
     p.Quantity = 0;
     return JournalLineKind::Percent;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/output.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -27,7 +28,7 @@ std::uint32_t HexValue(std::string_view digits) {
         if (c >= '0' && c <= '9') nibble = c - '0';
         if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
         if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-        if (nibble < 0) RaiseError(25, 1);
+        if (nibble < 0) RaiseError(kErrNotHex, 1);
         value = value << 4 | static_cast<std::uint32_t>(nibble);
     }
     return value;
@@ -41,7 +42,7 @@ FormatLine ParseFormatLine(std::string_view text) {
     for (std::size_t field = 1; field <= 8; ++field) {
         const std::size_t width = kFixedWidths[field - 1];
         if (at + width >= text.size() || text[at + width] != ',') {
-            RaiseError(52, static_cast<std::uint32_t>(20 + field));
+            RaiseError(kErrFdsContent, static_cast<std::uint32_t>(20 + field));
         }
         line.fields[field] = HexValue(text.substr(at, width));
         at += width + 1;
@@ -49,7 +50,7 @@ FormatLine ParseFormatLine(std::string_view text) {
     line.recordLength = line.fields[8];
     for (std::size_t field = 9; field <= kFields && at < text.size(); ++field) {
         const std::size_t end = std::min(text.find(',', at), text.size());
-        if (end - at > kMaxFieldWidth) RaiseError(52, 29);
+        if (end - at > kMaxFieldWidth) RaiseError(kErrFdsContent, 29);
         line.fields[field] = HexValue(text.substr(at, end - at));
         line.recordLength += line.fields[field];
         at = end + 1;
@@ -73,7 +74,7 @@ void AnalysePlu(UtilityContext& context) {
     // Without the PLU description there is no price layout to report.
     const std::optional<FormatLine> plu = FindFormatLine(session, "11");
     const std::uint32_t layout = plu ? plu->fields[11] : 0;
-    if (layout != 4 && layout != 8) RaiseError(46, 7);
+    if (layout != 4 && layout != 8) RaiseError(kErrFdsWorkFormat, 7);
     const int prices = layout == 4 ? 1 : 2;
     session.output.PrintStatus(
         Sprintf("\rSoubor PLU má %d %s. \rDélka názvu je %d znaků (jako vždy :-)", prices,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/output.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -35,7 +36,7 @@ void RecordSale(std::vector<SalesItem>& items, std::string_view name, std::int32
         found->Amount = Add(found->Amount, amount);
         return;
     }
-    if (items.size() >= kMaxSalesItems) RaiseError(100, byCode ? 356 : 56);
+    if (items.size() >= kMaxSalesItems) RaiseError(kErrInternalFunction, byCode ? 356 : 56);
     SalesItem item;
     if (byCode) {
         item.Code = std::string(code);

@@ -1,8 +1,9 @@
 #include "utilities/utility_files.h"
 
-#include <fstream>
+#include <fcntl.h>
 
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "jobs/replace_file.h"
@@ -31,12 +32,17 @@ bool NextTextLine(ProgramFile& file, std::string& line, std::size_t limit) {
 }
 
 std::optional<std::string> ReadFileBounded(const std::string& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    const FileDescriptor file = OpenFile(path, O_RDONLY);
+    if (!file) return std::nullopt;
     std::string bytes(limit, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(limit));
-    if (in.bad()) return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t filled = 0;
+    while (filled < limit) {
+        const ssize_t n = ReadAt(file.Get(), std::span(bytes).subspan(filled), filled);
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
     return bytes;
 }
 
