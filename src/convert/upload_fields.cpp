@@ -53,8 +53,17 @@ class FieldConverter {
             Expect(',', commaPlace);
         }
     }
-    void Copy(std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) digits_.push_back(Next());
+    /// Copies `count` characters into the record's digits. They go into the block as they
+    /// are, so a control character (CR and STX among them) or a byte of 0x80 and above, which
+    /// would break the block's framing, raises 59/`place`. Past the end of the text the NUL
+    /// characters are copied: the separator check after the field reports the short line.
+    void Copy(std::size_t count, std::uint32_t place) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool inText = c_.textPos < c_.text.size();
+            const auto c = static_cast<std::uint8_t>(Next());
+            if (inText && (c < 0x20 || c >= 0x7F)) RaiseError(59, place);
+            digits_.push_back(static_cast<char>(c));
+        }
     }
     void Text(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -65,13 +74,13 @@ class FieldConverter {
     }
 
     void Number(std::size_t length) {
-        Copy(2 * length);
+        Copy(2 * length, 15);
         Separator(1, 2);
     }
     void Signed(std::size_t length) {
         const char sign = Next();
         if (sign != '+' && sign != '-') RaiseError(59, 3);
-        if (length > 0) Copy(2 * length - 1);
+        if (length > 0) Copy(2 * length - 1, 16);
         digits_.push_back(sign == '+' ? '0' : 'D');
         Separator(4, 5);
     }
