@@ -73,6 +73,7 @@ int RunSingleAction(Session& session, const SingleActions& actions) {
 void GoOnWithoutWindow(Settings& s) {
     std::fprintf(stderr, "kaskom: no window in this program; running in the background\n");
     s.WindowShown = false;
+    s.WindowWithoutDisplay = true;
     s.ReportResult = true;
 }
 
@@ -92,7 +93,7 @@ int Start(Session& session, const SingleActions& actions, HeadlessOutput* headle
             // /zaves without a command file: there is nothing to run.
             StartTransfer(session);
         }
-        WriteBuiltInCommandFiles(session);
+        // No window can open here: the program ends at once and leaves the directory alone.
         std::fprintf(stderr,
                      "kaskom: windowed mode needs kaskom-gui and a display; "
                      "name a command file to run it in the background\n");

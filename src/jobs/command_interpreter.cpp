@@ -155,9 +155,9 @@ void ReadSerialHeader(Session& session, HeaderReader& reader) {
     Settings& s = session.settings;
     const std::string_view terminal = reader.Field(",", 6, 11);
     if (terminal.empty()) RaiseError(51, 12);
+    s.TerminalText = std::string(terminal);  // stored before the check: the log shows it
     const long long terminalNumber = LeadingNumber(terminal);
     if (terminalNumber < 0 || terminalNumber > 255) RaiseError(51, 13);
-    s.TerminalText = std::string(terminal);
     s.TerminalNumber = static_cast<std::uint32_t>(terminalNumber);
 
     const std::string_view port = reader.Field(",", 3, 14);
@@ -201,6 +201,9 @@ void ReadUsbHeader(HeaderReader& reader) {
 void ParseHeader(Session& session) {
     CommandFile& file = session.commandFile;
     const LinkKind kind = ClassifyHeader(file.Text);
+    // A failing field is logged in the form of the link the header selects (none for a
+    // network or USB header); with usbsimul the kind is set only after the serial rules.
+    if (!session.settings.UsbSimulation) session.settings.Link = kind;
     HeaderReader reader(file.Text);
     if (session.settings.UsbSimulation) {
         ReadSerialHeader(session, reader);
@@ -352,10 +355,13 @@ struct Match {
     int number = 0;            ///< the four digits after the prefix
 };
 
-/// The decimal number of the (up to) four digits at `at`.
+/// The decimal number in the (up to) four characters at `at`: optional leading spaces, then
+/// digits ("P_PLU 12.dat" holds 12).
 int NumberAt(std::string_view name, std::size_t at) {
     int n = 0;
-    for (std::size_t i = at; i < at + 4 && i < name.size(); ++i) {
+    std::size_t i = at;
+    while (i < at + 4 && i < name.size() && name[i] == ' ') ++i;
+    for (; i < at + 4 && i < name.size(); ++i) {
         if (name[i] < '0' || name[i] > '9') break;
         n = n * 10 + (name[i] - '0');
     }
@@ -428,7 +434,9 @@ std::string NumberDataFile(Session& session, std::string_view name) {
     int n = newest.number;
     if (n > 9998) n = 0;
     for (int tries = 0; tries < 10001; ++tries) {
-        n = (n + 1) % 10000;  // four digits always: 9999 is followed by 0000
+        // Four digits always. A newest number of 9999 restarted at 0 above, so it is followed
+        // by 0001; 0000 comes only when the search passes 9999 over taken names.
+        n = (n + 1) % 10000;
         const std::string candidate = prefix + Sprintf("%04d", n);
         if (!DataFileExists(session, candidate)) return candidate;
     }

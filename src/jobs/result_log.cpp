@@ -68,6 +68,12 @@ bool ReadLogLine(ProgramFile& file, std::string& line) {
     }
 }
 
+/// Log failures are shown with Debug and in windowed mode, also when the window was asked
+/// for and could not be shown (the message then goes to standard error).
+bool ShowsLogFailures(const Settings& s) {
+    return s.Debug || s.WindowShown || s.WindowWithoutDisplay;
+}
+
 }  // namespace
 
 std::string FormatResultLogLine(const Session& session, const std::tm& when) {
@@ -102,19 +108,19 @@ void WriteResultLog(Session& session) {
 
     const std::string path = ResolvedPath(session, session.commandFile.LogFileName);
     Descriptor log(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (log.Get() < 0 && s.Debug && errno != ENOENT) {
+    if (log.Get() < 0 && (s.Debug || s.WindowWithoutDisplay) && errno != ENOENT) {
         session.output.ShowMessage("Nepodarilo se otevrit logovy soubor.",
                                    MessageIcon::Exclamation);
         return;
     }
     if (!WriteAll(log.Get(), FormatResultLogLine(session, when))) {
-        if (s.Debug || s.WindowShown) {
+        if (ShowsLogFailures(s)) {
             session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
                                        MessageIcon::Exclamation);
         }
         return;
     }
-    if (::close(log.Release()) != 0 && (s.Debug || s.WindowShown)) {
+    if (::close(log.Release()) != 0 && ShowsLogFailures(s)) {
         session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
                                    MessageIcon::Exclamation);
         return;
@@ -148,7 +154,7 @@ void TrimResultLog(Session& session) {
     const std::string logPath = ResolvedPath(session, session.commandFile.LogFileName);
     Descriptor fd(::open(logPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (fd.Get() < 0) {
-        if ((s.Debug || s.WindowShown) && errno != ENOENT) {
+        if (ShowsLogFailures(s) && errno != ENOENT) {
             session.output.ShowMessage("Nepodarilo se otevrit logovy soubor",
                                        MessageIcon::Exclamation);
         }

@@ -126,7 +126,7 @@ TEST_F(KaskomBinaryTest, WindowedModeWithoutWindowEndsWithZero) {
     const Finished run = Run({});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.err.find("kaskom-gui"), std::string::npos);
-    EXPECT_TRUE(dir.Exists("taxu.cmx"));
+    EXPECT_FALSE(dir.Exists("taxu.cmx"));  // it ends at once, writing nothing
 }
 
 }  // namespace
