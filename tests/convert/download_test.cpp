@@ -284,14 +284,13 @@ TEST_F(DownloadTest, RecordsAndTemplatesOfDifferentLengths) {
 // A failure after a field was written leaves that field's separator in the data file, so
 // the last record of the partial output still ends its line.
 TEST_F(DownloadTest, FailureKeepsTheSeparatorOfTheLastFieldWritten) {
-    // Code 41 ends with X13: a last byte that is not zero fails after the text is written.
-    const SetHeader header = HeaderFor("41");
-    std::string record(header.RecordLength * 2, '0');
-    record.replace(record.size() - 2, 2, "41");
-    EXPECT_EQ(Run(SerialRecords(header, {record})), "54/156");
-    const std::string partial = dir.Read("P_X.dat");
-    ASSERT_GE(partial.size(), 3u);
-    EXPECT_EQ(partial.substr(partial.size() - 3), "\"\r\n");
+    // Code CA is the stream "X13+.C": an end byte that is not zero fails after the text
+    // and its line end are due.
+    const std::string text = Hex("ABCDEFGHIJKL") + "01";
+    const std::string work =
+        SerialHeaderBlock('0', HeaderFor("CA")) + SerialStreamBlock('1', 0, text, true);
+    EXPECT_EQ(Run(work), "54/156");
+    EXPECT_EQ(dir.Read("P_X.dat"), "\"ABCDEFGHIJKL\"\r\n");
 }
 
 TEST_F(DownloadTest, AtMost60001RecordsPerCommand) {

@@ -121,7 +121,8 @@ TEST(UploadFields, FramingBreakingCharactersInNumbersAreRefused) {
         {"N2+C", "1~ Z\r", "1~ Z"},  // printable: copied as before
     };
     for (const Case& k : cases) EXPECT_EQ(Walk(k.items, k.text), k.result) << k.text;
-    EXPECT_EQ(Walk("N1+N1;C", "01\r0\x02\r", true), "59/15");  // stream mode too
+    EXPECT_EQ(Walk("N1+N1;C", "01,0\x02\r", true), "59/15");  // stream mode too
+    EXPECT_EQ(Walk("N1+N1+C", "01\r"), "59/1");  // a missing field is a separator fault
 }
 
 }  // namespace
