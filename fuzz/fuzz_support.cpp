@@ -10,16 +10,30 @@
 
 namespace kaskom::fuzz {
 
-const std::filesystem::path& ProgramDirectory() {
-    static const std::filesystem::path dir = [] {
+namespace {
+
+/// A directory made for this process and removed when it ends.
+struct ScratchDirectory {
+    ScratchDirectory() {
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                               ? "/dev/shm"
+                                               ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
         std::string pattern = (base / "kaskom-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+        path = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+}  // namespace
+
+const std::filesystem::path& ProgramDirectory() {
+    static const ScratchDirectory dir;
+    return dir.path;
 }
 
 void ClearProgramDirectory() {
