@@ -5,6 +5,7 @@
 
 #include "convert/format_selection.h"
 #include "convert/header_file.h"
+#include "core/file_system.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ::close(fd);
         return 0;
     }
-    ProgramFile file(fd, "fds", 0);
+    ProgramFile file(FileDescriptor(fd), "fds", 0);
     SetHeader header;
     header.StreamMode = size % 2 == 0;  // the mode a previous header left
     fuzz::Guarded([&] {
