@@ -5,7 +5,7 @@
 // Invariants: a file that is no command file is never touched, and no file is emptied.
 #include "fuzz_support.h"
 #include "jobs/command_file_rewrite.h"
-#include "jobs/command_interpreter.h"
+#include "link/speed_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kaskom;
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::FuzzSession fuzz;
     Settings& s = fuzz.session.settings;
     s.PortNumber = port % 99 + 1;
-    s.BaudRate = BaudRateOfSpeedCode(static_cast<char>('0' + speed % 10));
+    s.BaudRate = SpeedTable[speed % SpeedTable.size()];
     s.TerminalNumber = terminal;
 
     const char* names[] = {"a.cmd", "b.cmd", "c.cmx"};
