@@ -76,6 +76,7 @@ with a number or "always"; TIMES defaults to 1):
   --bad-checksum TIMES    send block N with a wrong checksum
   --silent-block TIMES    send nothing when the PC asks for block N
   --garbage TIMES         send line noise just before block N
+  --overlong TIMES        send block N with 2048 more payload digits (checksum fitting)
   --dead-after BYTES      send BYTES bytes of block N, then nothing more in that session
 
 Example: kaskom-sim --memory reg --link /tmp/era1 --bad-checksum 1 --block 2 --verbose
@@ -198,6 +199,8 @@ Options ParseOptions(int argc, char** argv) {
             options.faults.silentBlockTimes = Times(arg, value());
         } else if (arg == "--garbage") {
             options.faults.garbageTimes = Times(arg, value());
+        } else if (arg == "--overlong") {
+            options.faults.overlongTimes = Times(arg, value());
         } else if (arg == "--dead-after") {
             options.faults.deadAfterBytes = static_cast<int>(Number(arg, value()));
         } else {

@@ -63,6 +63,13 @@ std::string CorruptChecksum(std::string block) {
     return block;
 }
 
+/// The block with `digits` more "0" payload digits before its (recomputed) checksum.
+std::string Overlong(const std::string& block, std::size_t digits) {
+    if (block.size() < 4) return block;
+    const std::string body = block.substr(1, block.size() - 4) + std::string(digits, '0');
+    return std::string(1, kStx) + body + ChecksumDigits(body) + "\r";
+}
+
 /// True when the block (digit and payload) is a header block: it starts with the marker.
 bool IsHeaderBlock(const std::string& block) {
     return block.compare(1, kHeaderMarker.size(), kHeaderMarker) == 0;
@@ -404,9 +411,17 @@ bool RegisterSimulator::SendBlock(int index, const std::string& block) {
         Trace(Formatted("noise before block %d", index));
         bytes = garbage;
     }
+    std::size_t overlongDigits = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        overlongDigits = faults_.overlongDigits;
+    }
     if (TakeBlockFault(index, &Faults::badChecksumTimes)) {
         Trace(Formatted("block %d sent with a bad checksum", index));
         bytes += CorruptChecksum(block);
+    } else if (TakeBlockFault(index, &Faults::overlongTimes)) {
+        Trace(Formatted("block %d sent over-long", index));
+        bytes += Overlong(block, overlongDigits);
     } else {
         bytes += block;
     }

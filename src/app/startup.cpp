@@ -56,6 +56,9 @@ int Unavailable(const char* option, int exitCode) {
 /// The single-action mode asked for, in the order of precedence, or -1 when none.
 int RunSingleAction(Session& session, const SingleActions& actions) {
     Settings& s = session.settings;
+    // /time and /firmware run built-in command files: in a fresh directory they must exist
+    // before the action, not only after it.
+    if (s.TimeMode || s.FirmwareMode) WriteBuiltInCommandFiles(session);
     if (s.TimeMode) return actions.time ? actions.time(session) : Unavailable("/time", 0);
     if (s.FirmwareMode) {
         return actions.firmware ? actions.firmware(session) : Unavailable("/firmware", 1);
@@ -73,6 +76,7 @@ int RunSingleAction(Session& session, const SingleActions& actions) {
 void GoOnWithoutWindow(Settings& s) {
     std::fprintf(stderr, "kaskom: no window in this program; running in the background\n");
     s.WindowShown = false;
+    s.WindowWithoutDisplay = true;
     s.ReportResult = true;
 }
 
@@ -92,7 +96,7 @@ int Start(Session& session, const SingleActions& actions, HeadlessOutput* headle
             // /zaves without a command file: there is nothing to run.
             StartTransfer(session);
         }
-        WriteBuiltInCommandFiles(session);
+        // No window can open here: the program ends at once and leaves the directory alone.
         std::fprintf(stderr,
                      "kaskom: windowed mode needs kaskom-gui and a display; "
                      "name a command file to run it in the background\n");

@@ -77,15 +77,14 @@ char SignOf(char signDigit) {
     }
 }
 
-// Converts one item at the record buffer's read index.
-void ConvertItem(const TemplateItem& item, ConversionState& state, FieldWriter& out,
-                 bool charConversion) {
+// Converts one item of `source` (hex digits) at `index`, which it advances.
+void ConvertItem(const TemplateItem& item, std::string_view source, std::size_t& index,
+                 FieldWriter& out, bool charConversion) {
     if (item.ErrorCode != 0) RaiseError(item.ErrorCode, item.ErrorPlace);
     const std::size_t need = std::size_t{item.Length} * 2;
-    if (state.RecordIndex + need > state.RecordBuffer.size()) RaiseError(kErrFileData, 55);
-    const std::string_view digits =
-        std::string_view(state.RecordBuffer).substr(state.RecordIndex, need);
-    state.RecordIndex += need;
+    if (index + need > source.size()) RaiseError(kErrFileData, 55);
+    const std::string_view digits = source.substr(index, need);
+    index += need;
 
     switch (item.Kind) {
         case 'N':
@@ -126,6 +125,43 @@ void ConvertItem(const TemplateItem& item, ConversionState& state, FieldWriter& 
 
 void CreateEmptyFile(Session& session, const std::string& name) {
     OpenProgramFile(session, name, 'w').Close();
+}
+
+/// Hex digits of the bytes the items cover.
+std::size_t TemplateDigits(const std::vector<TemplateItem>& items) {
+    std::size_t digits = 0;
+    for (const TemplateItem& item : items) digits += std::size_t{item.Length} * 2;
+    return digits;
+}
+
+/// Record `r` of the block in the record buffer, laid out for the template: every record
+/// has the header's record length, so record `r` starts at r times that length whatever
+/// the template covers. Template bytes past the record read as zero bytes; record bytes
+/// past the template are skipped.
+std::string_view RecordForTemplate(const ConversionState& state, std::uint32_t r,
+                                   std::size_t templateDigits, std::string& padded) {
+    const std::size_t recordDigits = std::size_t{state.Header.RecordLength} * 2;
+    const std::string_view record =
+        std::string_view(state.RecordBuffer).substr(r * recordDigits, recordDigits);
+    if (record.size() >= templateDigits) return record;
+    padded.assign(record);
+    padded.resize(templateDigits, '0');
+    return padded;
+}
+
+/// Writes a failing conversion's pending separator before the failure goes on, so that the
+/// data file holds every field written with the separator that follows it.
+template <typename Body>
+void KeepingSeparatorOnFailure(FieldWriter& writer, Body&& body) {
+    try {
+        body();
+    } catch (...) {
+        try {
+            writer.Finish();
+        } catch (...) {  // the first failure is the one reported
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -177,6 +213,8 @@ void StoreSerialHeader(Session& session, ConversionState& state, ProgramFile& wo
 void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& work, LinkKind link) {
     SelectFormat(state);
     const std::vector<TemplateItem> items = SplitTemplate(state.ExpandedTemplate, 51);
+    const std::size_t templateDigits = TemplateDigits(items);
+    std::string padded;
     const bool charConversion = session.settings.CharConversion;
     const std::uint64_t size = work.Size();
     std::string dataFile = session.command.DataFileName;
@@ -197,20 +235,24 @@ void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& wo
         ProgramFile out = OpenProgramFile(session, dataFile, 'w');
         FieldWriter writer(out);
         state.EndOfSet = false;
-        while (!state.EndOfSet) {
-            if (link == LinkKind::SdCard) {
-                ReadRecordAsHex(state, work, size);
-            } else {
-                ReadSerialRecordBlock(state, work);
-            }
-            state.RecordIndex = 0;
-            for (std::uint32_t r = 0; r < state.RecordsInBlock; ++r) {
-                if (++state.RecordCount > kMaxRecordsPerCommand) RaiseError(kErrOverflow, 1);
-                for (const TemplateItem& item : items) {
-                    ConvertItem(item, state, writer, charConversion);
+        KeepingSeparatorOnFailure(writer, [&] {
+            while (!state.EndOfSet) {
+                if (link == LinkKind::SdCard) {
+                    ReadRecordAsHex(state, work, size);
+                } else {
+                    ReadSerialRecordBlock(state, work);
+                }
+                for (std::uint32_t r = 0; r < state.RecordsInBlock; ++r) {
+                    if (++state.RecordCount > kMaxRecordsPerCommand) RaiseError(kErrOverflow, 1);
+                    const std::string_view record =
+                        RecordForTemplate(state, r, templateDigits, padded);
+                    state.RecordIndex = 0;
+                    for (const TemplateItem& item : items) {
+                        ConvertItem(item, record, state.RecordIndex, writer, charConversion);
+                    }
                 }
             }
-        }
+        });
         writer.Finish();
         out.Close();
     }
@@ -231,10 +273,13 @@ void ConvertStreamMode(Session& session, ConversionState& state, ProgramFile& wo
     ProgramFile out = OpenProgramFile(session, session.command.DataFileName, 'w');
     FieldWriter writer(out);
     state.RecordIndex = 0;
-    for (const TemplateItem& item : items) {
-        if (state.RecordIndex >= state.RecordBuffer.size()) break;
-        ConvertItem(item, state, writer, session.settings.CharConversion);
-    }
+    KeepingSeparatorOnFailure(writer, [&] {
+        for (const TemplateItem& item : items) {
+            if (state.RecordIndex >= state.RecordBuffer.size()) break;
+            ConvertItem(item, state.RecordBuffer, state.RecordIndex, writer,
+                        session.settings.CharConversion);
+        }
+    });
     // A stream shorter than the template still ends its last line.
     writer.FinishLine();
     out.Close();

@@ -43,8 +43,10 @@ void ParseHeaderFile(ProgramFile& file, SetHeader& header) {
 
 void ReadHeaderFile(Session& session, SetHeader& header) {
     ProgramFile file = OpenProgramFile(session, session.command.DescriptionFileName, 'r');
+    header.StreamMode = session.LastHeaderStreamMode;
     ParseHeaderFile(file, header);
     file.Close();
+    session.LastHeaderStreamMode = header.StreamMode;
 }
 
 }  // namespace kaskom

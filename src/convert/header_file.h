@@ -17,8 +17,8 @@ namespace kaskom {
 struct Session;
 
 /// Opens the HeaderFile of the current command (session.command.DescriptionFileName),
-/// parses it into `header` and closes it. The mode of `header` stays in force when the file
-/// names no mode (see ApplyMode).
+/// parses it into `header` and closes it. A file that names no mode (see ApplyMode) takes
+/// the mode of the last header read in the run; the session keeps the mode for the next.
 void ReadHeaderFile(Session& session, SetHeader& header);
 
 /// Parses an open HeaderFile from its current position.

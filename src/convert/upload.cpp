@@ -116,8 +116,12 @@ void UploadRecordMode(Session& session, ConversionState& state) {
             cursor.text = line;
             cursor.textPos = 0;
             cursor.itemPos = 0;
+            const std::size_t recordStart = body.size();
             while (!cursor.TemplateDone() && !UploadItem(cursor, body)) {
             }
+            // Every record has the header's length: bytes the template does not cover are
+            // zero, template bytes past the record are dropped.
+            body.resize(recordStart + recordDigits, '0');
             ++records;
             more = ReadRecordLine(data, line);
         }

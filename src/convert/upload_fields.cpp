@@ -40,6 +40,16 @@ class FieldConverter {
     void Copy(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) digits_.push_back(Next());
     }
+    /// The digits from `start` go into the block as they are: a control character (CR and
+    /// STX among them) or a byte of 0x80 and above would break the block's framing and
+    /// raises 59/`place`. Checked after the separator, so that a line with too few fields
+    /// is still reported by the separator check.
+    void CheckFramingSafe(std::size_t start, std::uint32_t place) const {
+        for (std::size_t i = start; i < digits_.size(); ++i) {
+            const auto c = static_cast<std::uint8_t>(digits_[i]);
+            if (c < 0x20 || c >= 0x7F) RaiseError(kErrDataFileContent, place);
+        }
+    }
     void Text(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             auto byte = static_cast<std::uint8_t>(Next());
@@ -49,15 +59,19 @@ class FieldConverter {
     }
 
     void Number(std::size_t length) {
+        const std::size_t start = digits_.size();
         Copy(2 * length);
         Separator(1, 2);
+        CheckFramingSafe(start, 15);
     }
     void Signed(std::size_t length) {
         const char sign = Next();
         if (sign != '+' && sign != '-') RaiseError(kErrDataFileContent, 3);
+        const std::size_t start = digits_.size();
         if (length > 0) Copy(2 * length - 1);
         digits_.push_back(sign == '+' ? '0' : 'D');
         Separator(4, 5);
+        CheckFramingSafe(start, 16);
     }
     void QuotedText(std::size_t length) {
         Expect('"', 6);

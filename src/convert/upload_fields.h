@@ -4,8 +4,10 @@
 // over the text (one line of a record-mode file, or the whole stream) and appends the
 // record's bytes as hex digits. Each field must have the form the download writes, followed
 // by its separator ("," or CR); a field that does not fit raises 59 with the place of the
-// check, a malformed B item 54. Reading past the end of the text yields NUL characters,
-// which no check accepts, so short input fails at the next check.
+// check, a malformed B item 54. N and S fields go into the block as they are written, so a
+// control character or a byte of 0x80 and above in one raises 59/15 (N) or 59/16 (S)
+// before anything is sent. Reading past the end of the text yields NUL characters, which
+// no check accepts, so short input fails at the next check.
 #pragma once
 
 #include <cstddef>

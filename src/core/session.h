@@ -29,6 +29,9 @@ struct Session {
     Output& output;
     ProcessExit exit;
     std::atomic<std::uint32_t> JobsDone{0};
+    /// The mode of the last data-set header read in this run: a header that names no mode
+    /// (neither file code "00") keeps it. A run starts in stream mode.
+    bool LastHeaderStreamMode = true;
     /// Set while the error end runs, so that a failure inside it cannot recurse.
     std::atomic<bool> inErrorEnd{false};
     /// The transfer worker; declared last so that its thread is joined before the rest of

@@ -51,6 +51,7 @@ struct Configuration {
     std::string CommandFileName;  ///< command file name without directory
     bool RunCommandFile = false;
     bool WindowShown = false;
+    bool WindowWithoutDisplay = false;  ///< a window was asked for and could not be shown
     bool Debug = false;
     bool Quiet = false;
     bool ReportResult = false;

@@ -162,9 +162,9 @@ void ReadSerialHeader(Session& session, HeaderReader& reader) {
     Settings& s = session.settings;
     const std::string_view terminal = reader.Field(",", 6, 11);
     if (terminal.empty()) RaiseError(kErrCommandFileContent, 12);
+    s.TerminalText = std::string(terminal);  // stored before the check: the log shows it
     const long long terminalNumber = LeadingSignedNumber(terminal);
     if (terminalNumber < 0 || terminalNumber > 255) RaiseError(kErrCommandFileContent, 13);
-    s.TerminalText = std::string(terminal);
     s.TerminalNumber = static_cast<std::uint32_t>(terminalNumber);
 
     const std::string_view port = reader.Field(",", 3, 14);
@@ -208,6 +208,9 @@ void ReadUsbHeader(HeaderReader& reader) {
 void ParseHeader(Session& session) {
     CommandFile& file = session.commandFile;
     const LinkKind kind = ClassifyHeader(file.Text);
+    // A failing field is logged in the form of the link the header selects (none for a
+    // network or USB header); with usbsimul the kind is set only after the serial rules.
+    if (!session.settings.UsbSimulation) session.settings.Link = kind;
     HeaderReader reader(file.Text);
     if (session.settings.UsbSimulation) {
         ReadSerialHeader(session, reader);
@@ -352,9 +355,13 @@ struct Match {
     int number = 0;            ///< the four digits after the prefix
 };
 
-/// The decimal number of the (up to) four digits at `at`.
+/// The decimal number in the (up to) four characters at `at`: optional leading spaces, then
+/// digits ("P_PLU 12.dat" holds 12).
 int NumberAt(std::string_view name, std::size_t at) {
-    return static_cast<int>(LeadingNumber(name.substr(std::min(at, name.size())), 4));
+    std::size_t from = std::min(at, name.size());
+    const std::size_t end = std::min(at + 4, name.size());
+    while (from < end && name[from] == ' ') ++from;
+    return static_cast<int>(LeadingNumber(name.substr(from, end - from)));
 }
 
 bool HasPrefixAndDat(std::string_view entry, std::string_view prefix) {
@@ -413,7 +420,9 @@ std::string NumberDataFile(Session& session, std::string_view name) {
     int n = newest.number;
     if (n > 9998) n = 0;
     for (int tries = 0; tries < 10001; ++tries) {
-        n = (n + 1) % 10000;  // four digits always: 9999 is followed by 0000
+        // Four digits always. A newest number of 9999 restarted at 0 above, so it is followed
+        // by 0001; 0000 comes only when the search passes 9999 over taken names.
+        n = (n + 1) % 10000;
         const std::string candidate = prefix + Sprintf("%04d", n);
         if (!DataFileExists(session, candidate)) return candidate;
     }

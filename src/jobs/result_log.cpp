@@ -36,6 +36,12 @@ bool ReadLogLine(ProgramFile& file, std::string& line) {
     }
 }
 
+/// Log failures are shown with Debug and in windowed mode, also when the window was asked
+/// for and could not be shown (the message then goes to standard error).
+bool ShowsLogFailures(const Settings& s) {
+    return s.Debug || s.WindowShown || s.WindowWithoutDisplay;
+}
+
 }  // namespace
 
 std::string FormatResultLogLine(const Session& session, const std::tm& when) {
@@ -70,19 +76,19 @@ void WriteResultLog(Session& session) {
 
     const std::string path = ResolvedPath(session, session.commandFile.LogFileName);
     FileDescriptor log = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND);
-    if (!log && s.Debug && errno != ENOENT) {
+    if (!log && (s.Debug || s.WindowWithoutDisplay) && errno != ENOENT) {
         session.output.ShowMessage("Nepodarilo se otevrit logovy soubor.",
                                    MessageIcon::Exclamation);
         return;
     }
     if (!WriteAll(log.Get(), FormatResultLogLine(session, when))) {
-        if (s.Debug || s.WindowShown) {
+        if (ShowsLogFailures(s)) {
             session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
                                        MessageIcon::Exclamation);
         }
         return;
     }
-    if (!log.Close() && (s.Debug || s.WindowShown)) {
+    if (!log.Close() && ShowsLogFailures(s)) {
         session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
                                    MessageIcon::Exclamation);
         return;
@@ -116,7 +122,7 @@ void TrimResultLog(Session& session) {
     const std::string logPath = ResolvedPath(session, session.commandFile.LogFileName);
     FileDescriptor fd = OpenFile(logPath, O_RDWR | O_CREAT);
     if (!fd) {
-        if ((s.Debug || s.WindowShown) && errno != ENOENT) {
+        if (ShowsLogFailures(s) && errno != ENOENT) {
             session.output.ShowMessage("Nepodarilo se otevrit logovy soubor",
                                        MessageIcon::Exclamation);
         }

@@ -167,9 +167,14 @@ void SpecialCommand(Session& session, SerialContext& link) {
             SendTextLines(session, link);
             break;
         case '7':
-            HangUpCommand(session, link.port, link.wait);
+            // Without communication the modem is not touched either.
+            if (!session.settings.NoComm) HangUpCommand(session, link.port, link.wait);
             break;
         case '9':
+            if (session.settings.NoComm) {
+                PrintStatusIfDebug(session, "Bez komunikace: /99-00/ nic neprevadi.", true);
+                break;
+            }
             ReadStatus(session, link.port, false);
             break;
         default:

@@ -227,9 +227,6 @@ TEST_F(DownloadTest, MalformedSerialWorkFiles) {
          "25/1"},
         {"block over the buffer",
          SerialRecords(HeaderFor("01"), {}) + SerialRecordBlock('1', 0xFF, "", true), "66/3"},
-        {"record shorter than its template",
-         SerialRecords(HeaderFor("32", 1), {std::string(HeaderFor("32", 1).RecordLength * 2, '0')}),
-         "35/55"},
         {"stream beyond the file",
          SerialHeaderBlock('0', HeaderFor("C3")) + "\x02"
                                                    "100000FFF01",
@@ -244,6 +241,56 @@ TEST_F(DownloadTest, MalformedSerialWorkFiles) {
         {"short header block", header.substr(0, 41) + "\r", "52/19"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.work), c.expected) << c.name;
+}
+
+// Every record of a block has the header's record length whatever the template covers:
+// template bytes past the record read as zero, record bytes past the template are skipped,
+// and the next record starts at the header's boundary.
+TEST_F(DownloadTest, RecordsAndTemplatesOfDifferentLengths) {
+    struct Case {
+        const char* code;
+        std::string records;  // two records of the header's length
+        std::string expected;
+    };
+    const std::string s5s3 =
+        "0000000120"
+        "00001D";
+    const std::string pair42 = "+000000012,-00001";
+    const Case cases[] = {
+        // 21-byte records, 22 template bytes (N12, S6, S4): the last S4 byte reads as 00.
+        {"33",
+         "0102030405060708091011"
+         "120000012345"
+         "0D006780"
+         "2122232425262728293031"
+         "320000000001"
+         "00999990",
+         "010203040506070809101112,-00000123450,+0067800\r\n"
+         "212223242526272829303132,+00000000010,+9999900\r\n"},
+        // 42-byte records, 41 template bytes (N1, four S5 S3, P8): the last byte is skipped.
+        {"42",
+         "07" + Repeat(s5s3, 4) + Repeat("00", 8) + "EE" + "08" + Repeat(s5s3, 4) +
+             Repeat("00", 8) + "EE",
+         "07," + pair42 + "," + pair42 + "," + pair42 + "," + pair42 + "\r\n08," + pair42 + "," +
+             pair42 + "," + pair42 + "," + pair42 + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        const SetHeader header = HeaderFor(c.code);
+        ASSERT_EQ(c.records.size(), header.RecordLength * 4u) << c.code;
+        EXPECT_EQ(Convert(SerialRecords(header, {c.records})), c.expected) << c.code;
+    }
+}
+
+// A failure after a field was written leaves that field's separator in the data file, so
+// the last record of the partial output still ends its line.
+TEST_F(DownloadTest, FailureKeepsTheSeparatorOfTheLastFieldWritten) {
+    // Code CA is the stream "X13+.C": an end byte that is not zero fails after the text
+    // and its line end are due.
+    const std::string text = Hex("ABCDEFGHIJKL") + "01";
+    const std::string work =
+        SerialHeaderBlock('0', HeaderFor("CA")) + SerialStreamBlock('1', 0, text, true);
+    EXPECT_EQ(Run(work), "54/156");
+    EXPECT_EQ(dir.Read("P_X.dat"), "\"ABCDEFGHIJKL\"\r\n");
 }
 
 TEST_F(DownloadTest, AtMost60001RecordsPerCommand) {

@@ -64,6 +64,26 @@ TEST_F(HeaderFileTest, ModeRuleKeepsThePreviousModeWhenNoCodeIsZero) {
     EXPECT_TRUE(SetHeader{}.StreamMode);  // a run starts in stream mode
 }
 
+// A header naming no mode takes the mode of the last header of the run, also when that was
+// read by an earlier command into another SetHeader.
+TEST_F(HeaderFileTest, HeaderWithoutModeKeepsTheModeOfTheRunsLastHeader) {
+    std::string noMode = PluLine();
+    noMode.replace(0, 5, "A6,A6");
+    SetHeader fresh;
+    dir.Write("P_PLU.fds", noMode);
+    ReadHeaderFile(session, fresh);
+    EXPECT_TRUE(fresh.StreamMode);  // nothing read before: stream mode
+
+    dir.Write("P_PLU.fds", PluLine());
+    SetHeader first;
+    ReadHeaderFile(session, first);
+    dir.Write("P_PLU.fds", noMode);
+    SetHeader second;
+    ReadHeaderFile(session, second);
+    EXPECT_FALSE(second.StreamMode);
+    EXPECT_EQ(second.FileCode, "A6");
+}
+
 TEST_F(HeaderFileTest, TruncatedFileNamesTheFieldWhereItEnds) {
     const std::string line = PluLine();
     struct Case {

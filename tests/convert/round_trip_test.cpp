@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <vector>
 
 #include "convert/download.h"
@@ -99,35 +100,33 @@ TEST_F(RoundTripTest, EveryDescriptionGivesBackItsRecords) {
     session.command.DescriptionFileName = "RT.fds";
     std::mt19937 random(1234);
     int index = 0;
-    std::vector<int> longer;
+    std::set<int> longer;
+    std::set<int> shorter;
     for (const FormatTableEntry& entry : FormatTableEntries()) {
         SCOPED_TRACE(testing::Message() << "description " << ++index << " code " << entry.FileCode);
         const SetHeader header = HeaderFitting(entry);
         const std::string items = SelectFormat(header);
-        // The card file holds the records; the upload gives back the bytes the template
-        // covers. Several descriptions cover fewer bytes than their header's record (code
-        // 42: group 0 is "02", its item N1): the rest of each record is not converted.
+        // The card file holds records of the header's length. Where the template covers
+        // fewer bytes, the bytes past it are skipped on download and sent as zero bytes;
+        // where it covers more, they read as zero and are dropped on upload.
         std::string card;
         std::string expected;
-        bool templateLonger = false;
         for (int r = 0; r < (header.StreamMode ? 1 : 3); ++r) {
             std::string record = RecordFor(items, random);
-            expected += record;
             if (!header.StreamMode) {
-                templateLonger = record.size() > header.RecordLength;
+                if (record.size() > header.RecordLength) longer.insert(index);
+                if (record.size() < header.RecordLength) shorter.insert(index);
+                std::string stored = record;
+                stored.resize(header.RecordLength, '\xEE');  // never converted
                 record.resize(header.RecordLength, '\0');
+                card += stored;
+            } else {
+                card += record;
             }
-            card += record;
+            expected += record;
         }
         dir.Write("RT.fds", FormatHeaderLine(header));
         dir.Write("work01.tmp", card);
-        if (templateLonger) {
-            // Its template covers more than the header's record: the download refuses it.
-            EXPECT_EQ(test::FailureText([&] { RunDownloadConversion(session, LinkKind::SdCard); }),
-                      "35/55");
-            longer.push_back(index);
-            continue;
-        }
         RunDownloadConversion(session, LinkKind::SdCard);
         ConversionState state;
         PrepareUpload(session, state);
@@ -135,8 +134,10 @@ TEST_F(RoundTripTest, EveryDescriptionGivesBackItsRecords) {
     }
     EXPECT_EQ(index, 69);
     // The second description of code 32 lists group 3 as 04 but holds N4+N4+; the one of
-    // code 33 lists group 0 as 0B but holds N12.
-    EXPECT_EQ(longer, (std::vector<int>{5, 41}));
+    // code 33 lists group 0 as 0B but holds N12. Those of codes 41 to 44 and 52 to 54 cover
+    // fewer bytes than their records.
+    EXPECT_EQ(longer, (std::set<int>{5, 41}));
+    EXPECT_EQ(shorter, (std::set<int>{51, 52, 53, 54, 55, 56, 57}));
 }
 
 }  // namespace

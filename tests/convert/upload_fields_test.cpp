@@ -81,5 +81,49 @@ TEST(UploadFields, MalformedFieldsFailAtTheirPlace) {
     EXPECT_EQ(Walk("L+C", "1\r", true), "54/63");
 }
 
+// N and S fields go into the block as written: anything that would break its framing is
+// refused at conversion, in the field where it stands; printable characters pass.
+TEST(UploadFields, FramingBreakingCharactersInNumbersAreRefused) {
+    struct Case {
+        const char* items;
+        std::string text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"N2+C", "01\r2\r", "59/15"},
+        {"N2+C",
+         "\x02"
+         "123\r",
+         "59/15"},
+        {"N1+N1+C", "01,0\x1B\r", "59/15"},
+        {"N2+C",
+         "12\x7F"
+         "4\r",
+         "59/15"},
+        {"N2+C",
+         "12\x80"
+         "4\r",
+         "59/15"},
+        {"N2+C",
+         "12\xFF"
+         "4\r",
+         "59/15"},
+        {"N2+C",
+         std::string("1\0"
+                     "34\r",
+                     5),
+         "59/15"},
+        {"S2+C", "+1\n3\r", "59/16"},
+        {"S2+C",
+         "-\xC8"
+         "23\r",
+         "59/16"},
+        {"N2+C", "1~ Z\r", "1~ Z"},  // printable: copied as before
+    };
+    for (const Case& k : cases) EXPECT_EQ(Walk(k.items, k.text), k.result) << k.text;
+    EXPECT_EQ(Walk("N1+N1;C", "01,0\x02\r", true), "59/15");  // stream mode too
+    EXPECT_EQ(Walk("N1+N1+C", "01\r"), "59/1");  // a missing field is a separator fault
+}
+
 }  // namespace
 }  // namespace kaskom

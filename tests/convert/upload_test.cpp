@@ -54,6 +54,38 @@ TEST_F(UploadTest, RecordLineBecomesOneDataBlock) {
                                                      "0541424344"));
 }
 
+// Each record sent has the header's length: bytes past the template are zero, template
+// bytes past the record are dropped.
+TEST_F(UploadTest, RecordsTakeTheHeadersLengthWhateverTheTemplateCovers) {
+    const std::string pair = "+000000012,-00001";
+    const std::string line42 = "07," + pair + "," + pair + "," + pair + "," + pair + "\r\n";
+    const std::string record42 = "07" +
+                                 std::string(
+                                     "0000000120"
+                                     "00001D"
+                                     "0000000120"
+                                     "00001D"
+                                     "0000000120"
+                                     "00001D"
+                                     "0000000120"
+                                     "00001D") +
+                                 std::string(16, '0') + "00";  // P8, then the 42nd byte
+    EXPECT_EQ(Upload("42", line42 + line42), Block("2000002"
+                                                   "0"
+                                                   "1" +
+                                                   record42 + record42));
+    // Code 33: N12 over an 11-byte group, 21-byte records; the template's 22nd byte is cut.
+    const std::string line33 = "010203040506070809101112,-00000123450,+0067800\r\n";
+    const std::string record33 =
+        "010203040506070809101112"
+        "00000123450D"
+        "006780";
+    EXPECT_EQ(Upload("33", line33 + line33), Block("2000002"
+                                                   "0"
+                                                   "1" +
+                                                   record33 + record33));
+}
+
 TEST_F(UploadTest, EmptyRecordFileGivesTheHeaderBlockOnly) {
     EXPECT_EQ(Upload("A6", ""), "");
 }

@@ -10,6 +10,7 @@
 
 #include "jobs/card_file_table.h"
 #include "jobs/jobs_fixture.h"
+#include "jobs/result_log.h"
 #include "support/failure_of.h"
 
 namespace kaskom {
@@ -100,6 +101,9 @@ TEST_F(CommandInterpreterTest, LineEndsAreNormalised) {
     EXPECT_EQ(Commands("000001,1,7,1,era\n/10-00/;A\n/20-00/D6/;B\n"), expected);
     EXPECT_EQ(Commands("000001,1,7,1,era\r/10-00/;A\r/20-00/D6/;B\r"), expected);
     EXPECT_EQ(Commands("000001,1,7,1,era\r\n/10-00/;A\r\n/20-00/D6/;B"), expected);
+    // Two LF (or CR) in a row count as one line end: the empty line is skipped.
+    EXPECT_EQ(Commands("000001,1,7,1,era\n/10-00/;A\n\n/20-00/D6/;B\n"), expected);
+    EXPECT_EQ(Commands("000001,1,7,1,era\r/10-00/;A\r\r/20-00/D6/;B\r"), expected);
 }
 
 TEST_F(CommandInterpreterTest, EmptyLineFailsWhenReached) {
@@ -182,6 +186,33 @@ TEST_F(CommandInterpreterTest, HeaderErrorPlaces) {
     };
     for (const auto& [header, place] : cases) {
         EXPECT_EQ(LoadFailure(WithHeader(header)), (Raised{51, place})) << header;
+    }
+}
+
+// A header that fails is logged in the form of the link it selects, with the terminal
+// field as far as it was stored.
+TEST_F(CommandInterpreterTest, FailingHeaderIsLoggedForItsLink) {
+    struct Case {
+        std::string header;
+        LinkKind link;
+        const char* logEnd;  // the end of its log line; empty: no line
+    };
+    const Case cases[] = {
+        {"SDCARD," + std::string(33, 'L') + ",,,era\r\n", LinkKind::SdCard, ";C,2227\r\n"},
+        {"USBXX,dev,era\r\n", LinkKind::Usb, ""},
+        {"1.2.3.4,1234.2.3.4,era\r\n", LinkKind::Network, ""},
+        {"000256,1,7,1,era\r\n", LinkKind::Serial, ",000256,;1,0013\r\n"},
+    };
+    for (const Case& c : cases) {
+        s.Link = LinkKind::Serial;
+        s.TerminalText.clear();
+        const Raised raised = LoadFailure(WithHeader(c.header));
+        s.ErrorCode = raised.code;
+        s.ErrorPlace = raised.place;
+        EXPECT_EQ(s.Link, c.link) << c.header;
+        const std::string line = FormatResultLogLine(session, std::tm{});
+        EXPECT_TRUE(line.ends_with(c.logEnd) && (line.empty() == (*c.logEnd == 0)))
+            << c.header << ": " << line;
     }
 }
 
@@ -270,6 +301,10 @@ TEST_F(CommandInterpreterTest, NumberingOfDataFiles) {
 
     dir.Write("Z9999.dat", "");
     EXPECT_EQ(NumberDataFile(session, "Zxxxx"), "Z0001");  // above 9998 counts from 0
+
+    // The number is read as a decimal after optional spaces.
+    dir.Write("Q 12.dat", "");
+    EXPECT_EQ(NumberDataFile(session, "Qxxxx"), "Q0013");
 
     Commands(WithHeader(kHeader, "/20-00/D6/;TAXxxxx\r\n"));
     EXPECT_EQ(session.command.DataFileName, "TAX0000.dat");

@@ -126,7 +126,17 @@ TEST_F(KaskomBinaryTest, WindowedModeWithoutWindowEndsWithZero) {
     const Finished run = Run({});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.err.find("kaskom-gui"), std::string::npos);
-    EXPECT_TRUE(dir.Exists("taxu.cmx"));
+    EXPECT_FALSE(dir.Exists("taxu.cmx"));  // it ends at once, writing nothing
+}
+
+TEST_F(KaskomBinaryTest, TimeInAFreshDirectoryWritesItsBuiltInFilesFirst) {
+    // COM1 leads nowhere: the clock transfer gets as far as the port, so timd.cmx was there
+    // in time (without it the run would end with 30, a missing command file).
+    ::setenv("KASKOM_COM1", (dir / "no-such-port").c_str(), 1);
+    const Finished run = Run({"/time"});
+    ::unsetenv("KASKOM_COM1");
+    EXPECT_EQ(run.exitCode, 92) << run.err;
+    EXPECT_TRUE(dir.Exists("timd.cmx"));
 }
 
 }  // namespace

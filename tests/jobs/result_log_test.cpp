@@ -117,6 +117,16 @@ TEST_F(ResultLogTest, UnwritableLogLeavesStatusFilesAndRaisesNothing) {
     EXPECT_EQ(output.Messages()[0], "Nepodarilo se otevrit logovy soubor.");
 }
 
+// A run that asked for a window it could not show reports log failures like /d does.
+TEST_F(ResultLogTest, LogFailuresAreShownWhenTheWindowCouldNotBeShown) {
+    std::filesystem::create_directory(dir / "era.log");
+    s.WindowWithoutDisplay = true;
+    WriteResultLog(session);
+    TrimResultLog(session);
+    EXPECT_EQ(output.Messages(), (std::vector<std::string>{"Nepodarilo se otevrit logovy soubor.",
+                                                           "Nepodarilo se otevrit logovy soubor"}));
+}
+
 TEST_F(ResultLogTest, TrimmingStartsAt40000Bytes) {
     // 899 log lines and one longer last line that brings the log to the wanted size.
     std::string lines;

@@ -144,6 +144,14 @@ TEST_F(SerialOperationsTest, NoCommTouchesNoPort) {
     Command("/40-00/", "R");
     Perform();
     EXPECT_EQ(dir.Read("work02.tmp"), FramePacket('1', "00"));
+    // The status command and the hang-up neither hold a session nor write to the modem.
+    session.settings.Debug = true;
+    Command("/99-00/", "STS");
+    Perform();
+    EXPECT_FALSE(dir.Exists("STS.dat"));
+    EXPECT_NE(output.Status().find("/99-00/"), std::string::npos);
+    Command("/97-00/");
+    Perform();
     EXPECT_EQ(port.opens, 0);
     EXPECT_EQ(port.line.Written(), "");
 }

@@ -91,7 +91,6 @@ TEST_F(SimDownloadTest, EveryGoldenFileDownloadsToItsDataFileAndBack) {
 // sent back. Under the description of code 44 it covers one byte less: that record byte is
 // skipped on download and sent back as zero.
 TEST_F(SimDownloadTest, RecordsLongerOrShorterThanTheirTemplate) {
-    GTEST_SKIP() << "KASKOM still gives records the template's length (issue 11, item 2)";
     for (const char* code : {"33", "44"}) {
         SCOPED_TRACE(code);
         ASSERT_EQ(Download(code, "F" + std::string(code)), kNoError);
