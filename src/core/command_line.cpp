@@ -121,6 +121,10 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--help") return {CommandLineAction::Help, 0};
         if (args[i] == "--version") return {CommandLineAction::Version, 0};
+        if (args[i] == "--ports") {
+            session.settings.ProgramDir = ProgramDirOf(args[0]);
+            return {CommandLineAction::Ports, 0};
+        }
     }
     std::size_t length = 0;
     for (const std::string& arg : args) length += arg.size() + 1;
@@ -187,6 +191,7 @@ std::string UsageText() {
            "  /find             search the serial ports for a register (exit 99 found, 0 not)\n"
            "  /cardfind         locate the register's SD card (exit: drive number, 0 none)\n"
            "  /time /firmware   set the register's clock / read its firmware version\n"
+           "  --ports           list COM1... with their devices and where the names come from\n"
            "  --help, --version\n"
            "Without a command file the window opens (kaskom-gui).\n";
 }

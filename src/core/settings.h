@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace kaskom {
@@ -56,6 +57,9 @@ struct Settings {
 
     // Serial line.
     std::uint32_t PortNumber = 1;
+    /// Devices of "comN = DEVICE" lines of KASKOM.INI by port number; an empty device names
+    /// no port.
+    std::map<std::uint32_t, std::string> PortDevices;
     std::uint32_t BaudRate = 38400;
     std::uint32_t TerminalNumber = 0;
     std::string TerminalText;  ///< terminal field as written; its first six bytes go on the wire

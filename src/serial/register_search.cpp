@@ -17,7 +17,6 @@
 namespace kaskom {
 namespace {
 
-constexpr std::uint32_t kHighestPort = 99;
 constexpr std::uint32_t kSearchStartBaud = 57600;
 constexpr auto kDtrSettling = std::chrono::milliseconds(150);
 constexpr std::uint32_t kSearchReadTimeoutMs = 1000;
@@ -138,10 +137,11 @@ bool FindRegister(Session& session, OpenableLine& port, const LineWait& wait) {
     session.output.StartProgressIcon(ProgressKind::Search, 1);
     session.settings.BaudRate = kSearchStartBaud;
     bool found = false;
-    for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
+    for (const std::uint32_t number : port.SearchedPortNumbers()) {
         if (!OpenSearchedPort(session, port, number)) continue;
         found = SearchPortForTerminalOne(session, port, wait);
-        if (!found) port.ClosePort();
+        if (found) break;
+        port.ClosePort();
     }
     session.output.StopProgressIcon(ProgressKind::Search);
     if (found) {
@@ -169,7 +169,8 @@ bool FindRegisterTerminals(Session& session, OpenableLine& port, std::uint32_t h
     session.output.StartProgressIcon(ProgressKind::Search, 1);
     session.settings.BaudRate = kSearchStartBaud;
     bool found = false;
-    for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
+    for (const std::uint32_t number : port.SearchedPortNumbers()) {
+        if (found) break;
         if (!OpenSearchedPort(session, port, number)) continue;
         for (std::uint32_t terminal = 1; terminal <= highestTerminal && !found; ++terminal) {
             found = SearchPortForTerminal(session, port, terminal);
