@@ -27,14 +27,21 @@ struct ModeFlags {
 
 ModeFlags FlagsOf(char mode) {
     switch (mode) {
-        case '+': return {O_WRONLY | O_CREAT, true, false};
-        case 'B': return {O_RDWR | O_CREAT, false, false};
-        case 'R': return {O_RDONLY, false, true};
-        case 'b': return {O_RDWR, false, false};
+        case '+':
+            return {O_WRONLY | O_CREAT, true, false};
+        case 'B':
+            return {O_RDWR | O_CREAT, false, false};
+        case 'R':
+            return {O_RDONLY, false, true};
+        case 'b':
+            return {O_RDWR, false, false};
         case 'r':
-        case 's': return {O_RDONLY, false, false};
-        case 'w': return {O_WRONLY | O_CREAT | O_TRUNC, false, false};
-        default: RaiseError(500, 1);
+        case 's':
+            return {O_RDONLY, false, false};
+        case 'w':
+            return {O_WRONLY | O_CREAT | O_TRUNC, false, false};
+        default:
+            RaiseError(500, 1);
     }
 }
 
@@ -43,7 +50,9 @@ ModeFlags FlagsOf(char mode) {
 ProgramFile::ProgramFile(int fd, std::string path, std::uint64_t position)
     : fd_(fd), path_(std::move(path)), pos_(position), buffer_(kBufferSize) {}
 
-ProgramFile::ProgramFile(ProgramFile&& other) noexcept { *this = std::move(other); }
+ProgramFile::ProgramFile(ProgramFile&& other) noexcept {
+    *this = std::move(other);
+}
 
 ProgramFile& ProgramFile::operator=(ProgramFile&& other) noexcept {
     if (this != &other) {
@@ -72,7 +81,7 @@ bool ProgramFile::Fill() {
     for (;;) {
         const ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(pos_));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) RaiseError(30, 3);
+        if (got < 0) RaiseError(30, 3, path_);
         bufLen_ = static_cast<std::uint64_t>(got);
         return got > 0;
     }
@@ -104,8 +113,8 @@ std::string ProgramFile::ReadRest() {
 }
 
 void ProgramFile::WriteByte(std::uint8_t byte) {
-    const bool inWindow = pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ &&
-                          pos_ < bufStart_ + buffer_.size();
+    const bool inWindow =
+        pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();
     if (!inWindow) {
         Flush();
         bufStart_ = pos_;
@@ -139,7 +148,7 @@ void ProgramFile::Flush() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             dirty_ = false;
-            RaiseError(26, 4);
+            RaiseError(26, 4, path_);
         }
         if (n == 0) {
             dirty_ = false;
@@ -172,7 +181,8 @@ void ProgramFile::Close() {
 
 ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, bool fullName) {
     const ModeFlags how = FlagsOf(mode);
-    const std::string path = ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
+    const std::string path =
+        ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
     const int fd = ::open(path.c_str(), how.flags | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
@@ -183,7 +193,7 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
         }
         errno = error;
         if (how.mayFail) return {};
-        RaiseError(30, 1);
+        RaiseError(30, 1, path);
     }
     std::uint64_t position = 0;
     if (how.append) {

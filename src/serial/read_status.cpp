@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "serial/block_protocol.h"
 #include "serial/openable_line.h"
+#include "serial/port_access.h"
 
 namespace kaskom {
 namespace {
@@ -19,7 +20,7 @@ constexpr int kStatusPairs = 18;
 }  // namespace
 
 void ReadStatus(Session& session, OpenableLine& port, bool enquiryAnswered) {
-    if (!port.PortOpen() && !port.OpenPort()) RaiseError(92, 1);
+    if (!port.PortOpen() && !port.OpenPort()) RaisePortNotOpened(session, port, 92, 1);
     const bool showProgress = session.settings.ShowProgress;
     if (showProgress) session.output.StartProgressIcon(ProgressKind::Transfer, 1);
     BlockProtocol protocol(session, port);
