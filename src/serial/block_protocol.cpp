@@ -164,10 +164,14 @@ void BlockProtocol::Turnaround() {
     RaiseError(7, 1);
 }
 
-void BlockProtocol::BlockDone() {
+void BlockProtocol::BlockDone(const ProgramFile& work, bool sending) {
     const Settings& settings = session_.settings;
+    ++blocks_;
     if (!settings.Quiet) session_.output.Beep(settings.BeepSound);
-    if (settings.ShowProgress) session_.output.ProgressTick(ProgressKind::Transfer);
+    if (!settings.ShowProgress) return;
+    session_.output.ProgressTick(ProgressKind::Transfer);
+    session_.output.ShowTransferProgress(
+        {session_.command.CommandText, blocks_, work.Tell(), sending ? work.Size() : 0});
 }
 
 void BlockProtocol::RetryBeep() {
@@ -185,7 +189,7 @@ void BlockProtocol::ReceiveAllBlocks(ProgramFile& work) {
             work.Seek(start);  // the repeated block overwrites the bad copy
             if (ReceiveBlock(work) != 0) RaiseError(40, 1);
         }
-        if (!flags_.EotSeen) BlockDone();
+        if (!flags_.EotSeen) BlockDone(work, false);
     } while (!flags_.EotSeen);
 }
 
@@ -216,7 +220,7 @@ void BlockProtocol::SendAllBlocks(ProgramFile& work) {
                 SendControl(kEot);
                 return;
             }
-            BlockDone();
+            BlockDone(work, true);
             if (sends == kBlockSends) RaiseError(42, 1);
             const int seconds = firstBlock ? kFirstBlockAnswerSeconds : kLaterBlockAnswerSeconds;
             if (AwaitAnswer(seconds) == 0 && flags_.AckSeen) break;
