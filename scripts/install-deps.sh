@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing KASKOM need (skips what is there).
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev)
+# pandoc makes the manual pages, man-db checks them, dpkg-dev lets the packages name the
+# libraries they need.
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev pandoc man-db dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
