@@ -1,16 +1,17 @@
 // kaskom: the program's entry point.
 //
-// Builds the session with the headless output, plugs in the links (serial line, SD card) and
-// the single-action modes, and runs the start-up (app/startup.h). The register's clock and
-// firmware actions (/time, /firmware) are not part of this build: startup.h reports them as
-// not available.
+// Builds the session with the headless output, plugs in the links (serial line, SD card), the
+// register search's rewrite of the command files and the single-action modes, and runs the start-up
+// (app/startup.h). The register's clock and firmware actions (/time, /firmware) are not part of
+// this build: startup.h reports them as not available.
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "core/headless_output.h"
 #include "core/session.h"
-#include "jobs/link_operations.h"
+#include "jobs/command_file_rewrite.h"
+#include "link/link_operations.h"
 #include "sdcard/card_finder.h"
 #include "sdcard/sd_link.h"
 #include "serial/register_search.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     kaskom::Session session(output);
     session.transfer.links.serial = kaskom::MakeSerialLink;
     session.transfer.links.sdCard = kaskom::MakeSdLink;
+    session.transfer.writeFoundValues = kaskom::RewriteFoundValues;
     kaskom::SingleActions actions;
     actions.find = kaskom::RunFindMode;
     actions.cardFind = kaskom::RunCardFindMode;
