@@ -51,6 +51,26 @@ class Output {
     virtual void ShowFailureDetail(std::string_view /*line*/, bool /*debug*/) {}
 };
 
+/// Shows a progress icon while it lives (when `shown`), so that a failure raised meanwhile
+/// never leaves the icon on. Raises nothing.
+class ProgressIconScope {
+  public:
+    ProgressIconScope(Output& output, ProgressKind kind, bool shown = true)
+        : output_(output), kind_(kind), shown_(shown) {
+        if (shown_) output_.StartProgressIcon(kind_, 1);
+    }
+    ~ProgressIconScope() {
+        if (shown_) output_.StopProgressIcon(kind_);
+    }
+    ProgressIconScope(const ProgressIconScope&) = delete;
+    ProgressIconScope& operator=(const ProgressIconScope&) = delete;
+
+  private:
+    Output& output_;
+    ProgressKind kind_;
+    bool shown_;
+};
+
 /// Sound id of the beep before a block is repeated.
 inline constexpr std::int32_t RetryBeepSound = 16;
 

@@ -133,16 +133,17 @@ void PrepareStatusCommand(Session& session) {
 }  // namespace
 
 bool FindRegister(Session& session, OpenableLine& port, const LineWait& wait) {
-    session.output.StartProgressIcon(ProgressKind::Search, 1);
-    session.settings.BaudRate = kSearchStartBaud;
     bool found = false;
-    for (const std::uint32_t number : port.SearchedPortNumbers()) {
-        if (!OpenSearchedPort(session, port, number)) continue;
-        found = SearchPortForTerminalOne(session, port, wait);
-        if (found) break;
-        port.ClosePort();
+    {
+        const ProgressIconScope icon(session.output, ProgressKind::Search);
+        session.settings.BaudRate = kSearchStartBaud;
+        for (const std::uint32_t number : port.SearchedPortNumbers()) {
+            if (found) break;
+            if (!OpenSearchedPort(session, port, number)) continue;
+            found = SearchPortForTerminalOne(session, port, wait);
+            if (!found) port.ClosePort();
+        }
     }
-    session.output.StopProgressIcon(ProgressKind::Search);
     if (found) {
         ReportFound(session, port);
     } else {
@@ -165,18 +166,19 @@ bool FindRegisterTerminals(Session& session, OpenableLine& port, std::uint32_t h
                             false)) {
         return false;
     }
-    session.output.StartProgressIcon(ProgressKind::Search, 1);
-    session.settings.BaudRate = kSearchStartBaud;
     bool found = false;
-    for (const std::uint32_t number : port.SearchedPortNumbers()) {
-        if (found) break;
-        if (!OpenSearchedPort(session, port, number)) continue;
-        for (std::uint32_t terminal = 1; terminal <= highestTerminal && !found; ++terminal) {
-            found = SearchPortForTerminal(session, port, terminal);
+    {
+        const ProgressIconScope icon(session.output, ProgressKind::Search);
+        session.settings.BaudRate = kSearchStartBaud;
+        for (const std::uint32_t number : port.SearchedPortNumbers()) {
+            if (found) break;
+            if (!OpenSearchedPort(session, port, number)) continue;
+            for (std::uint32_t terminal = 1; terminal <= highestTerminal && !found; ++terminal) {
+                found = SearchPortForTerminal(session, port, terminal);
+            }
+            port.ClosePort();
         }
-        port.ClosePort();
     }
-    session.output.StopProgressIcon(ProgressKind::Search);
     if (found) {
         ReportFound(session, port);
     } else {
