@@ -7,12 +7,14 @@
 #include "core/builtin_command_files.h"
 #include "core/command_line.h"
 #include "core/error.h"
+#include "core/failure_detail.h"
 #include "core/headless_output.h"
 #include "core/ini_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
 #include "jobs/error_end.h"
 #include "jobs/transfer.h"
+#include "serial/port_names.h"
 
 #ifndef KASKOM_VERSION
 #define KASKOM_VERSION "unknown"
@@ -110,6 +112,20 @@ int Start(Session& session, const SingleActions& actions, HeadlessOutput* headle
     return session.exit.Wait();
 }
 
+/// --ports: the COM ports with their devices; the INI file's "comN" lines count. A broken
+/// INI file is reported on stderr and ends with its code, without touching the status files.
+int ListPorts(Session& session) {
+    SetRunDefaults(session.settings);
+    try {
+        ReadSettingsFile(session);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "kaskom: %s\n", FailureDetail(failure).c_str());
+        return static_cast<int>(failure.Code());
+    }
+    std::fputs(PortListing(MachinePortTable(session.settings)).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int RunProgram(Session& session, std::span<const std::string> args, const SingleActions& actions,
@@ -127,6 +143,8 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
         case CommandLineAction::Version:
             std::printf("kaskom %s\n", KASKOM_VERSION);
             return 0;
+        case CommandLineAction::Ports:
+            return ListPorts(session);
         case CommandLineAction::Exit:
             return outcome.exitCode;
         case CommandLineAction::Run:

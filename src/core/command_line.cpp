@@ -122,6 +122,10 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--help") return {CommandLineAction::Help, 0};
         if (args[i] == "--version") return {CommandLineAction::Version, 0};
+        if (args[i] == "--ports") {
+            session.settings.ProgramDir = ProgramDirOf(args[0]);
+            return {CommandLineAction::Ports, 0};
+        }
     }
     std::size_t length = 0;
     for (const std::string& arg : args) length += arg.size() + 1;
@@ -190,6 +194,7 @@ std::string UsageText() {
            "  /time /firmware   set the register's clock / read its firmware version\n"
            "  --verify-journal FILE...  check the signatures of journal files, one line per\n"
            "                    section (exit 0 all intact, 1 a section broken, 2 unreadable)\n"
+           "  --ports           list COM1... with their devices and where the names come from\n"
            "  --help, --version\n"
            "Without a command file the window opens (kaskom-gui).\n";
 }

@@ -20,6 +20,7 @@ enum class CommandLineAction {
     Run,      ///< go on with the start-up
     Help,     ///< "--help": print the usage, exit 0
     Version,  ///< "--version": print the version, exit 0
+    Ports,    ///< "--ports": list the serial ports (ProgramDir is set), exit 0
     Exit,     ///< end at once with `exitCode` (501, 502)
 };
 

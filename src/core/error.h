@@ -5,6 +5,10 @@
 // at the moment of the call. The top of each thread catches it and runs the error end of
 // the process (message, log line, status files, work files, exit code); nothing deep in the
 // code ends the process or catches a Failure to carry on.
+//
+// Where the failing object is known (a file or device with its path), the raise site names
+// it, and may add advice for a person ("add the user to the group dialout"); both only go
+// into the extra line shown on a terminal (failure_detail.h), never into the log.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +18,32 @@
 namespace kaskom {
 
 class Failure : public std::exception {
-public:
-    Failure(std::uint32_t code, std::uint32_t place, std::uint32_t osError);
+  public:
+    Failure(std::uint32_t code, std::uint32_t place, std::uint32_t osError,
+            std::string subject = {}, std::string advice = {});
 
     std::uint32_t Code() const { return code_; }
     std::uint32_t Place() const { return place_; }
     std::uint32_t OsError() const { return osError_; }
+    /// What failed: "COM1 /dev/ttyUSB0", a file's path; empty when not known.
+    const std::string& Subject() const { return subject_; }
+    /// What a person can do about it; empty when there is nothing particular.
+    const std::string& Advice() const { return advice_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
-private:
+  private:
     std::uint32_t code_;
     std::uint32_t place_;
     std::uint32_t osError_;
+    std::string subject_;
+    std::string advice_;
     std::string text_;
 };
 
 /// Throws Failure(code, place, errno).
 [[noreturn]] void RaiseError(std::uint32_t code, std::uint32_t place);
+/// Throws Failure(code, place, errno, subject, advice): the same failure, naming what failed.
+[[noreturn]] void RaiseError(std::uint32_t code, std::uint32_t place, std::string subject,
+                             std::string advice = {});
 
 }  // namespace kaskom

@@ -1,5 +1,10 @@
 #include "core/headless_output.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "core/progress_line.h"
+
 namespace kaskom {
 
 std::string OneLine(std::string_view text) {
@@ -20,9 +25,19 @@ std::string OneLine(std::string_view text) {
     return line.substr(first, last - first + 1);
 }
 
+namespace {
+
+constexpr std::size_t kDefaultWidth = 80;
+
+}  // namespace
+
+HeadlessOutput::HeadlessOutput(std::FILE* stream)
+    : stream_(stream), terminal_(stream != nullptr && ::isatty(::fileno(stream)) == 1) {}
+
 void HeadlessOutput::ShowMessage(std::string_view text, MessageIcon) {
     const std::string line = OneLine(text);
     std::lock_guard lock(mutex_);
+    ClearProgressLine();
     FlushPendingLine();
     std::fprintf(stream_, "kaskom: %s\n", line.c_str());
     std::fflush(stream_);
@@ -57,8 +72,61 @@ std::string HeadlessOutput::ScreenRow(int row) const {
     return screen_.Row(row);
 }
 
+void HeadlessOutput::StartProgressIcon(ProgressKind kind, int) {
+    if (kind != ProgressKind::Transfer || !terminal_) return;
+    std::lock_guard lock(mutex_);
+    transferRunning_ = true;
+    transferStart_ = std::chrono::steady_clock::now();
+}
+
+void HeadlessOutput::StopProgressIcon(ProgressKind kind) {
+    if (kind != ProgressKind::Transfer) return;
+    std::lock_guard lock(mutex_);
+    transferRunning_ = false;
+    if (!progressDrawn_) return;
+    std::fputs("\n", stream_);  // the last state stays on screen
+    std::fflush(stream_);
+    progressDrawn_ = false;
+}
+
+void HeadlessOutput::ShowTransferProgress(const TransferProgress& progress) {
+    std::lock_guard lock(mutex_);
+    if (!transferRunning_) return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - transferStart_);
+    const std::string line = FormatProgressLine(progress, elapsed, TerminalWidth());
+    std::fprintf(stream_, "\r%s\033[K", line.c_str());
+    std::fflush(stream_);
+    progressDrawn_ = true;
+}
+
+void HeadlessOutput::ShowFailureDetail(std::string_view line, bool debug) {
+    if (!terminal_ && !debug) return;
+    const std::string text(line);
+    std::lock_guard lock(mutex_);
+    ClearProgressLine();
+    FlushPendingLine();
+    std::fprintf(stream_, "kaskom: %s\n", text.c_str());
+    std::fflush(stream_);
+}
+
+void HeadlessOutput::ClearProgressLine() {
+    if (!progressDrawn_) return;
+    std::fputs("\r\033[K", stream_);
+    progressDrawn_ = false;
+}
+
+std::size_t HeadlessOutput::TerminalWidth() const {
+    winsize size{};
+    if (::ioctl(::fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return kDefaultWidth;
+}
+
 void HeadlessOutput::FlushPendingLine() {
     if (pending_.empty()) return;
+    ClearProgressLine();
     std::fprintf(stream_, "%s\n", pending_.c_str());
     std::fflush(stream_);
     pending_.clear();

@@ -6,8 +6,14 @@
 // echoed to standard error, one line per completed screen line, only when echoing is switched
 // on: the program does that when Debug or RawDebug is set, so that a plain background run
 // prints nothing while a run with /d shows its diagnostic lines.
+//
+// For a person at a terminal (the stream is a terminal), a transfer shows one progress line
+// that each block rewrites in place (progress_line.h) and that stays on screen, ended, when
+// the transfer ends; any other output first clears it. The detail line of a failure is
+// printed on a terminal, or anywhere with Debug. None of this reaches a file or a pipe.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -19,15 +25,17 @@ namespace kaskom {
 
 class HeadlessOutput : public Output {
   public:
-    explicit HeadlessOutput(std::FILE* stream = stderr) : stream_(stream) {}
+    explicit HeadlessOutput(std::FILE* stream = stderr);
 
     void ShowMessage(std::string_view text, MessageIcon icon) override;
     bool Ask(std::string_view question, bool defaultYes) override;
     void PrintStatus(std::string_view text, bool addCr) override;
     void Beep(std::int32_t) override {}
-    void StartProgressIcon(ProgressKind, int) override {}
+    void StartProgressIcon(ProgressKind kind, int divisor) override;
     void ProgressTick(ProgressKind) override {}
-    void StopProgressIcon(ProgressKind) override {}
+    void StopProgressIcon(ProgressKind kind) override;
+    void ShowTransferProgress(const TransferProgress& progress) override;
+    void ShowFailureDetail(std::string_view line, bool debug) override;
 
     /// Status text also goes to the stream (Debug runs).
     void EchoStatus(bool on);
@@ -36,8 +44,15 @@ class HeadlessOutput : public Output {
 
   private:
     void FlushPendingLine();
+    /// Clears a drawn progress line so that other output starts at column 0.
+    void ClearProgressLine();
+    std::size_t TerminalWidth() const;
 
     std::FILE* stream_;
+    bool terminal_ = false;
+    bool transferRunning_ = false;
+    bool progressDrawn_ = false;
+    std::chrono::steady_clock::time_point transferStart_;
     mutable std::mutex mutex_;
     StatusScreen screen_;
     bool echo_ = false;

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/file_names.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_line.h"
@@ -134,6 +135,36 @@ constexpr std::array kKeys = {
     KeyRule{"SD_customer", [](Settings&, std::string_view l) { ValueOf(l, 3); }},
 };
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+/// A line "comN = DEVICE" (N from 1 to 99, "com" in any letter case, blanks around the
+/// parts): stores the device of port N. Any other line is left to the keys.
+bool ReadPortLine(Settings& s, std::string_view line) {
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    if (line.size() < 4 || !EqualsIgnoringCase(line.substr(0, 3), "com")) return false;
+    line.remove_prefix(3);
+    std::uint32_t number = 0;
+    std::size_t digits = 0;
+    while (digits < line.size() && digits < 3 && line[digits] >= '0' && line[digits] <= '9') {
+        number = number * 10 + static_cast<std::uint32_t>(line[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0 || digits > 2 || number < 1) return false;
+    line.remove_prefix(digits);
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    if (line.empty() || line.front() != '=') return false;
+    line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    // A bare name such as "ttyUSB0" is a device node.
+    s.PortDevices[number] = line.empty() || line.find('/') != std::string_view::npos
+                                ? std::string(line)
+                                : "/dev/" + std::string(line);
+    return true;
+}
+
 }  // namespace
 
 void ReadSettingsFile(Session& session) {
@@ -146,6 +177,10 @@ void ReadSettingsFile(Session& session) {
     int counted = 0;
     while (ReadTextLine(file, line)) {
         if (line.starts_with("//")) continue;
+        if (ReadPortLine(s, line)) {
+            if (++counted >= kMaxCountedLines) break;
+            continue;
+        }
         for (const KeyRule& rule : kKeys) {
             if (line.find(rule.key) != std::string::npos) rule.apply(s, line);
         }

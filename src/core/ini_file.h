@@ -6,6 +6,10 @@
 // "konec" is the last one read. The file is optional and found as kaskom.ini in any letter
 // case. Errors: a line of 256 bytes or more 23/1, a key without "=" 29/3 (text) or 29/5
 // (number), a text value too long 29/4. Out-of-range time-outs are clamped with a message.
+//
+// A line "comN = DEVICE" (N from 1 to 99) names the device of serial port COMN
+// (Settings::PortDevices) and does nothing else: no key and no "konec" is looked for in it,
+// so a device path may hold any text. It counts as a line read.
 #pragma once
 
 namespace kaskom {

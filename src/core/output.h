@@ -3,9 +3,9 @@
 // Four channels: message boxes, lines on the 80 x 25 status screen, the blinking progress
 // icon and beeps, plus yes/no questions. Callable from any thread. Three implementations:
 // the headless one (background runs: a message becomes one line on standard error, a
-// question takes its default answer, the rest does nothing), the window's (Qt), and a
-// recording one for tests. Texts arrive fully formatted, in UTF-8; an Output never
-// interprets '%' or any other part of them.
+// question takes its default answer, on a terminal a progress line and the detail of a
+// failure, the rest does nothing), the window's (Qt), and a recording one for tests. Texts arrive
+// fully formatted, in UTF-8; an Output never interprets '%' or any other part of them.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,14 @@ enum class MessageIcon { Exclamation, Stop, Information, Question };
 
 /// The transfer icon (a red and yellow lamp) or the register-search icon.
 enum class ProgressKind { Transfer, Search };
+
+/// What the transfer under way has moved so far, reported after every block.
+struct TransferProgress {
+    std::string_view command;      ///< the command text, "/20-00/D6/"
+    std::uint64_t blocks = 0;      ///< blocks sent or received, repeats included
+    std::uint64_t bytes = 0;       ///< bytes of the work file moved so far
+    std::uint64_t totalBytes = 0;  ///< bytes to send in all; 0 when not known (receiving)
+};
 
 class Output {
   public:
@@ -33,6 +41,14 @@ class Output {
     virtual void StartProgressIcon(ProgressKind kind, int divisor) = 0;
     virtual void ProgressTick(ProgressKind kind) = 0;
     virtual void StopProgressIcon(ProgressKind kind) = 0;
+
+    /// After every block of a transfer whose icon is shown (ShowProgress on). The headless
+    /// form rewrites one progress line on a terminal; by default nothing happens.
+    virtual void ShowTransferProgress(const TransferProgress& /*progress*/) {}
+    /// One line that tells a person what failed (failure_detail.h), given at the error end.
+    /// The headless form prints it when its stream is a terminal or `debug` (Debug) is on,
+    /// so that what a redirected run writes stays as it was; by default nothing happens.
+    virtual void ShowFailureDetail(std::string_view /*line*/, bool /*debug*/) {}
 };
 
 /// Shows a progress icon while it lives (when `shown`), so that a failure raised meanwhile

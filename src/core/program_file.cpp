@@ -76,7 +76,7 @@ bool ProgramFile::Fill() {
     bufStart_ = pos_;
     bufLen_ = 0;
     const ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
-    if (got < 0) RaiseError(kErrFileOpen, 3);
+    if (got < 0) RaiseError(kErrFileOpen, 3, path_);
     bufLen_ = static_cast<std::uint64_t>(got);
     return got > 0;
 }
@@ -139,7 +139,7 @@ void ProgramFile::Flush() {
             WriteAt(fd_.Get(), {buffer_.data() + written, bufLen_ - written}, bufStart_ + written);
         if (n < 0) {
             dirty_ = false;
-            RaiseError(kErrFileWrite, 4);
+            RaiseError(kErrFileWrite, 4, path_);
         }
         if (n == 0) {
             dirty_ = false;
@@ -187,7 +187,7 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
         }
         errno = error;
         if (how.mayFail) return {};
-        RaiseError(kErrFileOpen, 1);
+        RaiseError(kErrFileOpen, 1, path);
     }
     std::uint64_t position = 0;
     if (how.append) {

@@ -40,6 +40,27 @@ void RecordingOutput::StopProgressIcon(ProgressKind) {
     iconShown_ = false;
 }
 
+void RecordingOutput::ShowTransferProgress(const TransferProgress& progress) {
+    std::lock_guard lock(mutex_);
+    progress_.push_back(
+        {std::string(progress.command), progress.blocks, progress.bytes, progress.totalBytes});
+}
+
+void RecordingOutput::ShowFailureDetail(std::string_view line, bool debug) {
+    std::lock_guard lock(mutex_);
+    details_.emplace_back(std::string(line), debug);
+}
+
+std::vector<RecordingOutput::Progress> RecordingOutput::ProgressReports() const {
+    std::lock_guard lock(mutex_);
+    return progress_;
+}
+
+std::vector<std::pair<std::string, bool>> RecordingOutput::FailureDetails() const {
+    std::lock_guard lock(mutex_);
+    return details_;
+}
+
 std::vector<std::string> RecordingOutput::Messages() const {
     std::lock_guard lock(mutex_);
     return messages_;

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/output.h"
@@ -10,7 +11,7 @@
 namespace kaskom {
 
 class RecordingOutput : public Output {
-public:
+  public:
     void ShowMessage(std::string_view text, MessageIcon icon) override;
     bool Ask(std::string_view question, bool defaultYes) override;
     void PrintStatus(std::string_view text, bool addCr) override;
@@ -18,6 +19,15 @@ public:
     void StartProgressIcon(ProgressKind kind, int divisor) override;
     void ProgressTick(ProgressKind kind) override;
     void StopProgressIcon(ProgressKind kind) override;
+    void ShowTransferProgress(const TransferProgress& progress) override;
+    void ShowFailureDetail(std::string_view line, bool debug) override;
+
+    /// A TransferProgress with its command text kept.
+    struct Progress {
+        std::string command;
+        std::uint64_t blocks, bytes, totalBytes;
+        bool operator==(const Progress&) const = default;
+    };
 
     std::vector<std::string> Messages() const;
     std::vector<std::string> Questions() const;
@@ -25,10 +35,13 @@ public:
     std::vector<std::int32_t> Beeps() const;
     int Ticks() const;
     bool IconShown() const;
+    std::vector<Progress> ProgressReports() const;
+    /// Failure details with the debug flag they came with.
+    std::vector<std::pair<std::string, bool>> FailureDetails() const;
     /// The answer given to every question (defaults to each question's default).
     void AnswerQuestionsWith(bool yes);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
     std::vector<std::string> questions_;
@@ -36,6 +49,8 @@ private:
     std::vector<std::int32_t> beeps_;
     int ticks_ = 0;
     bool iconShown_ = false;
+    std::vector<Progress> progress_;
+    std::vector<std::pair<std::string, bool>> details_;
     int answer_ = -1;
 };
 

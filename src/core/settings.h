@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace kaskom {
@@ -71,6 +72,9 @@ struct Configuration {
     OptionGiven Given;
 
     // Serial line.
+    /// Devices of "comN = DEVICE" lines of KASKOM.INI by port number; an empty device names
+    /// no port.
+    std::map<std::uint32_t, std::string> PortDevices;
     std::uint8_t DataBits = 7;
     std::uint8_t Parity = 1;       ///< 0 none, 1 odd, 2 even, 3 mark, 4 space
     std::uint8_t StopBits = 0;     ///< 0 one, 1 one and a half, 2 two

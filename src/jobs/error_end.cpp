@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -28,7 +29,8 @@ void KeepLastWorkFile(Session& session) {
     }
 }
 
-void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_t osError) {
+void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_t osError,
+         const std::string& detail) {
     if (session.inErrorEnd.exchange(true)) {
         session.exit.Request(static_cast<int>(code));
         return;
@@ -39,6 +41,7 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
     s.LastOsError = osError;
     try {
         ShowErrorMessage(session);
+        if (!detail.empty()) session.output.ShowFailureDetail(detail, s.Debug);
         if (s.ShowProgress) session.output.StopProgressIcon(ProgressKind::Transfer);
     } catch (...) {
         // The output failing must not keep the log line from being written.
@@ -59,11 +62,22 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
 }  // namespace
 
 void RunErrorEnd(Session& session, const Failure& failure) noexcept {
-    End(session, failure.Code(), failure.Place(), failure.OsError());
+    std::string detail;
+    try {
+        detail = FailureDetail(failure);
+    } catch (...) {
+        // Without memory for the line, the error end goes on without it.
+    }
+    End(session, failure.Code(), failure.Place(), failure.OsError(), detail);
 }
 
-void RunErrorEnd(Session& session, const std::exception&) noexcept {
-    End(session, 100, kUnexpectedFailurePlace, 0);
+void RunErrorEnd(Session& session, const std::exception& unexpected) noexcept {
+    std::string detail;
+    try {
+        detail = std::string("internal failure (error 100, place 900): ") + unexpected.what();
+    } catch (...) {
+    }
+    End(session, 100, kUnexpectedFailurePlace, 0, detail);
 }
 
 }  // namespace kaskom

@@ -3,11 +3,13 @@
 // The top of each thread (the program's start-up, a transfer worker, a single-action mode)
 // catches the Failure that RaiseError threw and calls RunErrorEnd. It stores the code, place
 // and OS error in Settings, shows "Chyba code, place, LastError os. \n<text>" when a window,
-// Debug or ReportResult asks for it, removes the progress icon, appends the log line and
-// writes the status files, keeps "work01.tmp" as "wlasterr.tmp", forgets the command file and
-// requests the process exit with the ErrorCode. Links close their own resources before (see
-// LinkOperations::Abort). It never throws and never recurses: a failure while writing the
-// status files is swallowed, and a second error end (another thread) only requests the exit.
+// Debug or ReportResult asks for it, hands the output the detail line of the failure
+// (failure_detail.h; the headless output prints it on a terminal or with Debug), removes the
+// progress icon, appends the log line and writes the status files, keeps "work01.tmp" as
+// "wlasterr.tmp", forgets the command file and requests the process exit with the ErrorCode. Links
+// close their own resources before (see LinkOperations::Abort). It never throws and never recurses:
+// a failure while writing the status files is swallowed, and a second error end (another thread)
+// only requests the exit.
 #pragma once
 
 #include <cstdint>

@@ -165,10 +165,14 @@ void BlockProtocol::Turnaround() {
     RaiseError(kErrSendEot, 1);
 }
 
-void BlockProtocol::BlockDone() {
+void BlockProtocol::BlockDone(const ProgramFile& work, bool sending) {
     const Settings& settings = session_.settings;
+    ++blocks_;
     if (!settings.Quiet) session_.output.Beep(settings.BeepSound);
-    if (settings.ShowProgress) session_.output.ProgressTick(ProgressKind::Transfer);
+    if (!settings.ShowProgress) return;
+    session_.output.ProgressTick(ProgressKind::Transfer);
+    session_.output.ShowTransferProgress(
+        {session_.command.CommandText, blocks_, work.Tell(), sending ? work.Size() : 0});
 }
 
 void BlockProtocol::RetryBeep() {
@@ -186,7 +190,7 @@ void BlockProtocol::ReceiveAllBlocks(ProgramFile& work) {
             work.Seek(start);  // the repeated block overwrites the bad copy
             if (ReceiveBlock(work) != 0) RaiseError(kErrChecksum, 1);
         }
-        if (!flags_.EotSeen) BlockDone();
+        if (!flags_.EotSeen) BlockDone(work, false);
     } while (!flags_.EotSeen);
 }
 
@@ -212,7 +216,7 @@ void BlockProtocol::SendAllBlocks(ProgramFile& work) {
                 SendControl(kEot);
                 return;
             }
-            BlockDone();
+            BlockDone(work, true);
             if (sends == kBlockSends) RaiseError(kErrBlockSend, 1);
             const int seconds = firstBlock ? kFirstBlockAnswerSeconds : kLaterBlockAnswerSeconds;
             if (AwaitAnswer(seconds) == 0 && flags_.AckSeen) break;

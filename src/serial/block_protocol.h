@@ -87,12 +87,15 @@ class BlockProtocol {
     void Turnaround();
     void ReceiveAllBlocks(ProgramFile& work);
     void SendAllBlocks(ProgramFile& work);
-    void BlockDone();
+    /// After each block: the beep, the icon's tick and the progress report (`work` is the
+    /// work file at the end of the block).
+    void BlockDone(const ProgramFile& work, bool sending);
     void RetryBeep();
 
     Session& session_;
     SerialLine& line_;
     SessionFlags flags_;
+    std::uint64_t blocks_ = 0;
 };
 
 }  // namespace kaskom

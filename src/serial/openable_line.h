@@ -5,6 +5,11 @@
 // dialling. SerialPort is the real device; tests put a scripted line in its place.
 #pragma once
 
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
 #include "serial/serial_line.h"
 
 namespace kaskom {
@@ -20,6 +25,15 @@ class OpenableLine : public SerialLine {
     virtual void ClosePort() = 0;
     /// True between a successful OpenPort and ClosePort.
     virtual bool PortOpen() const = 0;
+    /// The ports a register search tries, in order. This default: COM1 to COM99.
+    virtual std::vector<std::uint32_t> SearchedPortNumbers() {
+        std::vector<std::uint32_t> numbers(99);
+        std::iota(numbers.begin(), numbers.end(), 1u);
+        return numbers;
+    }
+    /// The device the last OpenPort tried to open, for a person reading an error; empty when
+    /// unknown or when the port names no device.
+    virtual std::string DevicePath() const { return {}; }
 };
 
 }  // namespace kaskom

@@ -6,11 +6,12 @@
 #include "core/session.h"
 #include "serial/block_protocol.h"
 #include "serial/openable_line.h"
+#include "serial/port_access.h"
 
 namespace kaskom {
 
 void ReadStatus(Session& session, OpenableLine& port, bool enquiryAnswered) {
-    if (!port.PortOpen() && !port.OpenPort()) RaiseError(kErrPortOpen, 1);
+    if (!port.PortOpen() && !port.OpenPort()) RaisePortNotOpened(session, port, kErrPortOpen, 1);
     {
         const ProgressIconScope icon(session.output, ProgressKind::Transfer,
                                      session.settings.ShowProgress);

@@ -16,7 +16,6 @@
 namespace kaskom {
 namespace {
 
-constexpr std::uint32_t kHighestPort = 99;
 constexpr std::uint32_t kSearchStartBaud = 57600;
 constexpr auto kDtrSettling = std::chrono::milliseconds(150);
 constexpr std::uint32_t kSearchReadTimeoutMs = 1000;
@@ -138,7 +137,8 @@ bool FindRegister(Session& session, OpenableLine& port, const LineWait& wait) {
     {
         const ProgressIconScope icon(session.output, ProgressKind::Search);
         session.settings.BaudRate = kSearchStartBaud;
-        for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
+        for (const std::uint32_t number : port.SearchedPortNumbers()) {
+            if (found) break;
             if (!OpenSearchedPort(session, port, number)) continue;
             found = SearchPortForTerminalOne(session, port, wait);
             if (!found) port.ClosePort();
@@ -170,7 +170,8 @@ bool FindRegisterTerminals(Session& session, OpenableLine& port, std::uint32_t h
     {
         const ProgressIconScope icon(session.output, ProgressKind::Search);
         session.settings.BaudRate = kSearchStartBaud;
-        for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
+        for (const std::uint32_t number : port.SearchedPortNumbers()) {
+            if (found) break;
             if (!OpenSearchedPort(session, port, number)) continue;
             for (std::uint32_t terminal = 1; terminal <= highestTerminal && !found; ++terminal) {
                 found = SearchPortForTerminal(session, port, terminal);

@@ -1,7 +1,8 @@
 // The register search: which COM port, line speed and terminal number a register answers at.
 //
-// Every port from COM1 to COM99 that opens is tried at several speeds with a short enquiry;
-// the first ACK wins. The search leaves PortNumber, BaudRate, TerminalNumber and
+// Every port the port object names (SearchedPortNumbers: for the machine's ports those that
+// the environment, KASKOM.INI or the present ports name) that opens is tried at several speeds with
+// a short enquiry; the first ACK wins. The search leaves PortNumber, BaudRate, TerminalNumber and
 // TerminalText of Settings at the values found (or the last ones tried). On success
 // ReportFound reads the register's status into "sts.dat", reports the values and writes them
 // into the command files through session.transfer.writeFoundValues (when one is plugged in). The

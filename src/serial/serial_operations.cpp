@@ -19,6 +19,7 @@
 #include "serial/block_framing.h"
 #include "serial/block_protocol.h"
 #include "serial/modem.h"
+#include "serial/port_access.h"
 #include "serial/read_status.h"
 
 namespace kaskom {
@@ -29,8 +30,10 @@ using std::chrono::milliseconds;
 constexpr auto kDtrSettling = milliseconds(150);
 constexpr auto kBeforeReading = milliseconds(100);
 
-void OpenIfNeeded(SerialContext& link, unsigned place) {
-    if (!link.port.PortOpen() && !link.port.OpenPort()) RaiseError(kErrPortOpen, place);
+void OpenIfNeeded(const Session& session, SerialContext& link, unsigned place) {
+    if (!link.port.PortOpen() && !link.port.OpenPort()) {
+        RaisePortNotOpened(session, link.port, kErrPortOpen, place);
+    }
 }
 
 void CloseUnlessKept(Session& session, SerialContext& link) {
@@ -61,7 +64,7 @@ void CopyProgramFile(Session& session, std::string_view from, std::string_view t
 /// Open the port, run the reading session into work01.tmp, close it unless kept.
 void ReceiveFromRegister(Session& session, SerialContext& link) {
     if (session.settings.NoComm) return;
-    OpenIfNeeded(link, kOpenPlaceRead);
+    OpenIfNeeded(session, link, kOpenPlaceRead);
     link.wait(kBeforeReading);
     {
         const ProgressIconScope icon = TransferIcon(session);
@@ -73,7 +76,7 @@ void ReceiveFromRegister(Session& session, SerialContext& link) {
 /// Open the port, send work02.tmp as it stands, close it unless kept. work02.tmp stays.
 void SendWorkFileRaw(Session& session, SerialContext& link) {
     if (session.settings.NoComm) return;
-    OpenIfNeeded(link, kOpenPlaceRawSend);
+    OpenIfNeeded(session, link, kOpenPlaceRawSend);
     RaiseDtr(session, link);
     if (!session.settings.Simulation) BlockProtocol(session, link.port).SendSession();
     CloseUnlessKept(session, link);
@@ -117,7 +120,7 @@ void SendToRegister(Session& session, SerialContext& link) {
     ConversionState state;
     PrepareUpload(session, state);
     if (session.settings.NoComm) return;
-    OpenIfNeeded(link, kOpenPlaceSend);
+    OpenIfNeeded(session, link, kOpenPlaceSend);
     RaiseDtr(session, link);
     link.port.SetStopBits(2);
     {
@@ -142,7 +145,7 @@ void ReadFromRegister(Session& session, SerialContext& link) {
 
 void CommandOnly(Session& session, SerialContext& link) {
     if (session.settings.Simulation || session.settings.NoComm) return;
-    OpenIfNeeded(link, kOpenPlaceCommand);
+    OpenIfNeeded(session, link, kOpenPlaceCommand);
     RaiseDtr(session, link);
     BlockProtocol(session, link.port).CommandSession();
     CloseUnlessKept(session, link);

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
 #include <thread>
 
 #include "core/error.h"
@@ -20,13 +22,13 @@
 #include "core/text_format.h"
 #include "serial/line_settings.h"
 #include "serial/modem.h"
+#include "serial/port_names.h"
 
 namespace kaskom {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kMaxPortNumber = 99;
 constexpr std::size_t kFlushBytes = 9;
 constexpr std::size_t kFlushBytesWithModem = 512;
 constexpr std::uint32_t kFlushReadMs = 1;
@@ -64,13 +66,17 @@ PortTimeouts ReadTimeouts(std::uint32_t ms, std::uint32_t baudRate) {
     return {1000, 19200 / SafeBaud(baudRate), ms, 57600 / SafeBaud(baudRate), 10};
 }
 
-std::string DevicePath(std::uint32_t portNumber) {
-    if (portNumber < 1 || portNumber > kMaxPortNumber) return {};
-    const std::string variable = Sprintf("KASKOM_COM%u", portNumber);
-    if (const char* named = std::getenv(variable.c_str()); named != nullptr && *named != '\0') {
-        return named;
+std::vector<std::uint32_t> SerialPort::SearchedPortNumbers() {
+    std::vector<std::uint32_t> numbers;
+    std::set<std::string> devices;
+    for (const ResolvedPort& port : KnownPorts(MachinePortTable(session_.settings))) {
+        std::error_code error;
+        const auto real = std::filesystem::weakly_canonical(port.device, error);
+        if (devices.insert(error ? port.device : real.string()).second) {
+            numbers.push_back(port.number);
+        }
     }
-    return Sprintf("/dev/ttyS%u", portNumber - 1);
+    return numbers;
 }
 
 SerialPort::SerialPort(Session& session, LineWait wait)
@@ -90,7 +96,9 @@ void SerialPort::CloseQuietly() noexcept {
 
 bool SerialPort::OpenPort() {
     if (fd_ >= 0) return true;
-    const std::string path = DevicePath(session_.settings.PortNumber);
+    const std::string path =
+        ResolvePort(MachinePortTable(session_.settings), session_.settings.PortNumber).device;
+    devicePath_ = path;
     if (path.empty()) {
         errno = ENODEV;
         return false;

@@ -1,9 +1,9 @@
 // SerialPort: one RS232 port (COM1 to COM99) on a Linux terminal device.
 //
-// Principles of operation: COMn is the device named by the environment variable
-// KASKOM_COMn, else /dev/ttyS(n-1). OpenPort opens it exclusively (TIOCEXCL and flock: a
-// port held by another process counts as busy and the open fails at once), puts it in raw
-// mode with the line settings of Settings, raises DTR and, with a modem configured, dials.
+// Principles of operation: COMn is the device that port_names.h resolves (KASKOM_COMn, a
+// "comN" line of KASKOM.INI, else the n-th present port). OpenPort opens it exclusively (TIOCEXCL
+// and flock: a port held by another process counts as busy and the open fails at once), puts it in
+// raw mode with the line settings of Settings, raises DTR and, with a modem configured, dials.
 // Reads hand out one byte at a time and block on one deadline each: the read constant of
 // SetReadTimeout plus the per-byte allowance 19200 / BaudRate. Writes are non-blocking
 // underneath and fail when the whole string cannot be handed to the device before the
@@ -45,9 +45,6 @@ PortTimeouts OpeningTimeouts(std::uint32_t baudRate);
 /// The time-outs set by SetReadTimeout(ms).
 PortTimeouts ReadTimeouts(std::uint32_t ms, std::uint32_t baudRate);
 
-/// The device path of COM port `portNumber` (1 to 99); empty for any other number.
-std::string DevicePath(std::uint32_t portNumber);
-
 /// Line-error bits reported after a failed write ("<CE-%u>").
 inline constexpr std::uint32_t kLineErrorRxOverflow = 0x01;
 inline constexpr std::uint32_t kLineErrorOverrun = 0x02;
@@ -65,6 +62,9 @@ class SerialPort final : public OpenableLine {
     bool OpenPort() override;
     void ClosePort() override;
     bool PortOpen() const override { return fd_ >= 0; }
+    /// The ports that name a device (KnownPorts), each device tried once.
+    std::vector<std::uint32_t> SearchedPortNumbers() override;
+    std::string DevicePath() const override { return devicePath_; }
 
     bool ApplyLineSettings() override;
     void SetStopBits(int count) override;
@@ -99,6 +99,7 @@ class SerialPort final : public OpenableLine {
     Session& session_;
     LineWait wait_;
     int fd_ = -1;
+    std::string devicePath_;
     PortTimeouts timeouts_;
     bool writeTimedOut_ = false;
     std::array<std::uint8_t, 256> input_{};

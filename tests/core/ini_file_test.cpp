@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "core/command_line.h"
@@ -167,6 +168,40 @@ TEST_F(IniFileTest, StopsAfter1002CountedLines) {
     ini += "ticho = 1\r\n";
     Read(ini);
     EXPECT_FALSE(s.Quiet);
+}
+
+TEST_F(IniFileTest, PortLinesNameDevicesAndNothingElse) {
+    // The device paths hold key names and the end marker: none of them may take effect.
+    Read(
+        "com3 = /dev/serial/by-id/usb-ticho_debug_konec-port0\r\n"
+        "  COM12\t=\tttyUSB1 \r\n"
+        "com99=/tmp/zvuk = 5\r\n"
+        "com4 =\r\n"
+        "com0 = /dev/x\r\n"    // not a port: read for keys as before
+        "com100 = /dev/y\r\n"  // not a port either
+        "comX = 1\r\n"
+        "zpozdeni = 250\r\n");
+    const std::map<std::uint32_t, std::string> expected = {
+        {3, "/dev/serial/by-id/usb-ticho_debug_konec-port0"},
+        {4, ""},
+        {12, "/dev/ttyUSB1"},
+        {99, "/tmp/zvuk = 5"}};
+    EXPECT_EQ(s.PortDevices, expected);
+    EXPECT_FALSE(s.Quiet);
+    EXPECT_FALSE(s.Debug);
+    EXPECT_EQ(s.BeepSound, -1);
+    EXPECT_EQ(s.CommandDelay, 250);  // reading went on past the "konec" in a device path
+}
+
+TEST_F(IniFileTest, ExistingFilesReadAsBeforeBesideAPortLine) {
+    const std::string keys = "ticho = 1\r\nport = 3\r\nzvuk = 4\r\n";
+    Read(keys);
+    const Settings before = s;
+    Read("com3 = /dev/ttyACM0\r\n" + keys);
+    EXPECT_EQ(s.Quiet, before.Quiet);
+    EXPECT_EQ(s.BeepSound, before.BeepSound);
+    EXPECT_EQ(s.PortNumber, before.PortNumber);
+    EXPECT_EQ(s.PortDevices.at(3), "/dev/ttyACM0");
 }
 
 TEST_F(IniFileTest, RandomContentEndsCleanly) {

@@ -7,6 +7,8 @@
 #include <termios.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "jobs/command_interpreter.h"
 #include "pty.h"
 #include "support/failure_of.h"
+#include "support/fake_port_tree.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -53,16 +56,60 @@ TEST(PortTimeouts, FollowTheSpeed) {
     EXPECT_EQ(OpeningTimeouts(0).WriteMultiplier, 19200u);  // never a division by zero
 }
 
-TEST(DevicePath, NamedByTheEnvironmentElseTtyS) {
-    ::unsetenv("KASKOM_COM12");
-    EXPECT_EQ(DevicePath(1), "/dev/ttyS0");
-    EXPECT_EQ(DevicePath(12), "/dev/ttyS11");
-    EXPECT_EQ(DevicePath(99), "/dev/ttyS98");
-    ::setenv("KASKOM_COM12", "/tmp/register", 1);
-    EXPECT_EQ(DevicePath(12), "/tmp/register");
-    ::unsetenv("KASKOM_COM12");
-    EXPECT_EQ(DevicePath(0), "");
-    EXPECT_EQ(DevicePath(100), "");
+TEST_F(SerialPortTest, OpensThePortAnIniLineNames) {
+    ::unsetenv("KASKOM_COM31");
+    session.settings.PortDevices[31] = pty.Path();
+    session.settings.PortNumber = 31;
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    EXPECT_EQ(port.DevicePath(), pty.Path());
+    EXPECT_TRUE(port.WriteBytes(Bytes("x")));
+    EXPECT_EQ(pty.Receive(1, 1s), "x");
+}
+
+/// Sets environment variables for the length of a test; a nullptr value unsets one.
+class ScopedEnvironment {
+  public:
+    void Set(const std::string& name, const char* value) {
+        if (!saved_.contains(name)) {
+            const char* old = ::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) {
+            ::setenv(name.c_str(), value, 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(SerialPortTest, TheSearchTriesPresentAndNamedPortsEachDeviceOnce) {
+    test::FakePortTree tree(dir / "machine");
+    tree.AddUart("ttyS0", 4);
+    tree.AddUart("ttyS1", 0);
+    tree.AddUsb("ttyUSB0", "1-1", "", "", "", "");
+    ScopedEnvironment environment;
+    for (unsigned n = 1; n <= 99; ++n) environment.Set("KASKOM_COM" + std::to_string(n), nullptr);
+    environment.Set("KASKOM_SYS_ROOT", tree.SysRoot().c_str());
+    environment.Set("KASKOM_DEV_ROOT", tree.DevRoot().c_str());
+    environment.Set("KASKOM_COM60", pty.Path().c_str());
+    session.settings.PortDevices = {{40, "/dev/serial-of-com40"},
+                                    {50, tree.DevRoot() + "/ttyS0"},  // COM1's device
+                                    {2, ""}};                         // ttyUSB0's number, off
+    SerialPort port(session);
+    EXPECT_EQ(port.SearchedPortNumbers(), (std::vector<std::uint32_t>{1, 40, 60}));
 }
 
 TEST_F(SerialPortTest, MissingOrOutOfRangePortFailsAtOnce) {
@@ -72,6 +119,7 @@ TEST_F(SerialPortTest, MissingOrOutOfRangePortFailsAtOnce) {
     const auto start = Clock::now();
     EXPECT_FALSE(port.OpenPort());
     EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(port.DevicePath(), (dir / "no-such-device").string());
     session.settings.PortNumber = 100;
     EXPECT_FALSE(port.OpenPort());
     EXPECT_LT(Clock::now() - start, 200ms);

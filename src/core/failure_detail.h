@@ -1,0 +1,23 @@
+// FailureDetail: the line that tells a person at a terminal what failed.
+//
+// The message of the error end ("Chyba 92, 1, LastError 13. Chyba otevreni COMu") is what
+// callers have always seen and stays as it is. For a person at a terminal (or with /d) the
+// error end adds one line that names the failing file or device with its path, the system's
+// reason, the code and place and the table's text, and what to do when the raise site knew:
+//
+//   COM1 /dev/ttyUSB0: Permission denied (error 92, place 1: Chyba otevreni COMu); ...
+//
+// The system's reason is only given with a subject: without one, errno may belong to an
+// earlier, harmless call.
+#pragma once
+
+#include <string>
+
+namespace kaskom {
+
+class Failure;
+
+/// The detail line of a failure, without the "kaskom: " prefix. Never raises.
+std::string FailureDetail(const Failure& failure);
+
+}  // namespace kaskom

@@ -1,0 +1,45 @@
+#include "core/progress_line.h"
+
+#include <algorithm>
+
+#include "core/text_format.h"
+
+namespace kaskom {
+namespace {
+
+constexpr std::size_t kBarWidth = 20;
+
+std::string Amount(double bytes) {
+    if (bytes < 1024) return Sprintf("%.0f B", bytes);
+    if (bytes < 1024.0 * 1024) return Sprintf("%.1f KiB", bytes / 1024);
+    return Sprintf("%.1f MiB", bytes / (1024.0 * 1024));
+}
+
+std::string Bar(std::uint64_t done, std::uint64_t total) {
+    const std::uint64_t shown = std::min(done, total);
+    const auto filled = static_cast<std::size_t>(shown * kBarWidth / total);
+    return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]" +
+           Sprintf(" %3u%%", static_cast<unsigned>(shown * 100 / total));
+}
+
+}  // namespace
+
+std::string FormatProgressLine(const TransferProgress& progress, std::chrono::milliseconds elapsed,
+                               std::size_t width) {
+    const auto ms = static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed.count(), 0));
+    std::string tail = Sprintf("  %llu block%s  ", static_cast<unsigned long long>(progress.blocks),
+                               progress.blocks == 1 ? "" : "s");
+    tail += Amount(static_cast<double>(progress.bytes));
+    if (ms > 0) tail += "  " + Amount(static_cast<double>(progress.bytes) * 1000 / ms) + "/s";
+    tail += Sprintf("  %llu:%02llu", static_cast<unsigned long long>(ms / 60000),
+                    static_cast<unsigned long long>(ms / 1000 % 60));
+    if (progress.totalBytes > 0) tail += "  " + Bar(progress.bytes, progress.totalBytes);
+
+    const std::size_t room = width > 0 ? width - 1 : 0;
+    std::string line(progress.command.substr(0, room > tail.size() ? room - tail.size() : 0));
+    line += tail;
+    if (line.size() > room) line.resize(room);
+    return line;
+}
+
+}  // namespace kaskom

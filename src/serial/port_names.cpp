@@ -1,0 +1,104 @@
+#include "serial/port_names.h"
+
+#include <cstdlib>
+
+#include "core/settings.h"
+#include "core/text_format.h"
+
+namespace kaskom {
+namespace {
+
+std::string Origin(const ResolvedPort& port) {
+    switch (port.origin) {
+        case PortOrigin::Environment:
+            return Sprintf("environment (KASKOM_COM%u)", port.number);
+        case PortOrigin::IniFile:
+            return Sprintf("KASKOM.INI (com%u)", port.number);
+        case PortOrigin::Present:
+            return "present port";
+        case PortOrigin::None:
+            break;
+    }
+    return "none";
+}
+
+/// "FTDI FT232R USB UART, serial A50285BI, /dev/serial/by-id/..." for a USB adapter.
+std::string Details(const PresentPort& port) {
+    std::string text = port.maker;
+    if (!port.model.empty()) text += (text.empty() ? "" : " ") + port.model;
+    if (!port.serial.empty()) text += (text.empty() ? "serial " : ", serial ") + port.serial;
+    if (!port.stableName.empty()) text += (text.empty() ? "" : ", ") + port.stableName;
+    return text;
+}
+
+}  // namespace
+
+const std::vector<PresentPort>& PortTable::Present() const {
+    if (!present_) present_ = listPresent ? listPresent() : std::vector<PresentPort>{};
+    return *present_;
+}
+
+PortTable MachinePortTable(const Settings& settings) {
+    PortTable table;
+    table.environment = [](const std::string& name) -> std::optional<std::string> {
+        if (const char* value = std::getenv(name.c_str())) return std::string(value);
+        return std::nullopt;
+    };
+    table.iniDevices = settings.PortDevices;
+    table.listPresent = [] { return ListPresentPorts(MachinePortRoots()); };
+    return table;
+}
+
+ResolvedPort ResolvePort(const PortTable& table, std::uint32_t number) {
+    ResolvedPort port;
+    port.number = number;
+    if (number < 1 || number > kHighestPortNumber) return port;
+    if (table.environment) {
+        if (auto named = table.environment(Sprintf("KASKOM_COM%u", number))) {
+            port.device = std::move(*named);
+            port.origin = port.device.empty() ? PortOrigin::None : PortOrigin::Environment;
+            return port;
+        }
+    }
+    if (const auto line = table.iniDevices.find(number); line != table.iniDevices.end()) {
+        port.device = line->second;
+        port.origin = port.device.empty() ? PortOrigin::None : PortOrigin::IniFile;
+        return port;
+    }
+    const auto& present = table.Present();
+    if (number <= present.size()) {
+        port.present = present[number - 1];
+        port.device = port.present->device;
+        port.origin = PortOrigin::Present;
+    }
+    return port;
+}
+
+std::vector<ResolvedPort> KnownPorts(const PortTable& table) {
+    std::vector<ResolvedPort> ports;
+    for (std::uint32_t number = 1; number <= kHighestPortNumber; ++number) {
+        ResolvedPort port = ResolvePort(table, number);
+        if (port.origin != PortOrigin::None) ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+std::string PortListing(const PortTable& table) {
+    const std::vector<ResolvedPort> ports = KnownPorts(table);
+    if (ports.empty()) {
+        return "No serial port is present or named (KASKOM_COMn, comN = DEVICE in "
+               "KASKOM.INI).\n";
+    }
+    std::string text;
+    for (const ResolvedPort& port : ports) {
+        text += Sprintf("COM%-3u %s  %s", port.number, port.device.c_str(), Origin(port).c_str());
+        if (port.present) {
+            const std::string details = Details(*port.present);
+            if (!details.empty()) text += ": " + details;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace kaskom

@@ -1,0 +1,166 @@
+// What a person at a terminal sees beyond the messages: the detail line of a failure and
+// the progress line of a transfer. Neither may reach a file.
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "core/error.h"
+#include "core/failure_detail.h"
+#include "core/headless_output.h"
+#include "core/progress_line.h"
+
+namespace kaskom {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FailureDetail, NamesSubjectReasonCodePlaceTextAndAdvice) {
+    struct Case {
+        Failure failure;
+        std::string line;
+    };
+    const Case cases[] = {
+        {Failure(92, 1, EACCES, "COM1 /dev/ttyUSB0", "join dialout"),
+         "COM1 /dev/ttyUSB0: Permission denied (error 92, place 1: Chyba otevreni COMu); "
+         "join dialout"},
+        {Failure(30, 1, ENOENT, "/srv/kaskom/P_TAX.dat"),
+         "/srv/kaskom/P_TAX.dat: No such file or directory (error 30, place 1: Chyba otevreni "
+         "souboru)"},
+        // Without a subject errno may be stale: no system reason. Trailing blanks of the
+        // table text go.
+        {Failure(38, 2, ENOENT), "error 38, place 2: Pokladna se nehlasi"},
+        {Failure(9, 3, 0), "error 9, place 3: Send byte error"},
+        {Failure(26, 4, 0, "/x"), "/x: error 26, place 4: Chyba pri zapisu do souboru"},
+        {Failure(75, 1, 0), "error 75, place 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FailureDetail(c.failure), c.line);
+}
+
+TEST(FailureDetail, RaiseErrorCarriesTheSubjectAndErrno) {
+    errno = EBUSY;
+    try {
+        RaiseError(92, 4, "COM2 /dev/ttyACM0", "advice");
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Code(), 92u);
+        EXPECT_EQ(failure.Place(), 4u);
+        EXPECT_EQ(failure.OsError(), static_cast<std::uint32_t>(EBUSY));
+        EXPECT_EQ(failure.Subject(), "COM2 /dev/ttyACM0");
+        EXPECT_EQ(failure.Advice(), "advice");
+    }
+}
+
+TEST(ProgressLine, ShowsCountersRateTimeAndABarWhenTheTotalIsKnown) {
+    const TransferProgress download{"/20-00/11/", 12, 11571, 0};
+    EXPECT_EQ(FormatProgressLine(download, 6500ms, 80),
+              "/20-00/11/  12 blocks  11.3 KiB  1.7 KiB/s  0:06");
+    const TransferProgress upload{"/10-00/", 1, 700, 2000};
+    EXPECT_EQ(FormatProgressLine(upload, 0ms, 80),
+              "/10-00/  1 block  700 B  0:00  [#######.............]  35%");
+    const TransferProgress done{"/10-00/", 3, 2000, 2000};
+    EXPECT_NE(FormatProgressLine(done, 61s, 80).find("1:01  [####################] 100%"),
+              std::string::npos);
+}
+
+TEST(ProgressLine, NeverWiderThanTheTerminalCuttingTheCommandFirst) {
+    const std::string command = "/20-00/11/;A_VERY_LONG_NAME";
+    const TransferProgress p{command, 9, 5000, 0};
+    const std::string tail = FormatProgressLine(p, 2s, 200).substr(command.size());
+    ASSERT_EQ(tail, "  9 blocks  4.9 KiB  2.4 KiB/s  0:02");
+    for (const std::size_t width : {60u, 40u, 10u, 1u, 0u}) {
+        const std::string line = FormatProgressLine(p, 2s, width);
+        EXPECT_LE(line.size(), width > 0 ? width - 1 : 0) << line;
+    }
+    EXPECT_EQ(FormatProgressLine(p, 2s, 40), command.substr(0, 39 - tail.size()) + tail);
+}
+
+/// A pseudo-terminal whose terminal side is a stdio stream.
+class TerminalStream {
+  public:
+    TerminalStream() {
+        int terminal = -1;
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 25;
+        EXPECT_EQ(::openpty(&master_, &terminal, nullptr, nullptr, &size), 0);
+        stream_ = ::fdopen(terminal, "w");
+    }
+    ~TerminalStream() {
+        std::fclose(stream_);
+        ::close(master_);
+    }
+    std::FILE* Stream() const { return stream_; }
+    /// What was written so far (the terminal turns LF into CR LF).
+    std::string Written() const {
+        std::string text;
+        char chunk[4096];
+        ::fcntl(master_, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master_, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+        return text;
+    }
+
+  private:
+    int master_ = -1;
+    std::FILE* stream_ = nullptr;
+};
+
+void RunTransfer(HeadlessOutput& output) {
+    output.StartProgressIcon(ProgressKind::Transfer, 1);
+    output.ShowTransferProgress({"/10-00/", 1, 500, 1000});
+    output.ShowTransferProgress({"/10-00/", 2, 1000, 1000});
+    output.StopProgressIcon(ProgressKind::Transfer);
+}
+
+TEST(HeadlessTerminal, ProgressLineIsRewrittenInPlaceAndEndedOnATerminal) {
+    TerminalStream terminal;
+    HeadlessOutput output(terminal.Stream());
+    RunTransfer(output);
+    const std::string written = terminal.Written();
+    const std::regex shape(
+        "\r/10-00/  1 block  500 B .*  50%\x1b\\[K"
+        "\r/10-00/  2 blocks  1000 B .*100%\x1b\\[K\r\n");
+    EXPECT_TRUE(std::regex_match(written, shape)) << written;
+}
+
+TEST(HeadlessTerminal, OtherOutputClearsTheProgressLineFirst) {
+    TerminalStream terminal;
+    HeadlessOutput output(terminal.Stream());
+    output.StartProgressIcon(ProgressKind::Transfer, 1);
+    output.ShowTransferProgress({"/20-00/11/", 1, 100, 0});
+    output.ShowMessage("Chyba 38, 2, LastError 0. \nPokladna se nehlasi", MessageIcon::Exclamation);
+    output.ShowFailureDetail("error 38, place 2: Pokladna se nehlasi", false);
+    output.StopProgressIcon(ProgressKind::Transfer);
+    const std::string written = terminal.Written();
+    EXPECT_NE(written.find("\x1b[K\r\x1b[Kkaskom: Chyba 38, 2, LastError 0. Pokladna se nehlasi\r\n"
+                           "kaskom: error 38, place 2: Pokladna se nehlasi\r\n"),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");  // nothing after the detail line
+}
+
+TEST(HeadlessTerminal, AFileGetsNoProgressAndTheDetailOnlyWithDebug) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        HeadlessOutput output(file);
+        RunTransfer(output);
+        output.ShowFailureDetail("error 38, place 2: Pokladna se nehlasi", false);
+        output.ShowFailureDetail("/x: Permission denied (error 30, place 1)", true);
+    }
+    std::rewind(file);
+    std::string text;
+    char chunk[512];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) text.append(chunk, n);
+    std::fclose(file);
+    EXPECT_EQ(text, "kaskom: /x: Permission denied (error 30, place 1)\n");
+}
+
+}  // namespace
+}  // namespace kaskom

@@ -1,0 +1,139 @@
+#include "serial/port_names.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_port_tree.h"
+#include "support/temp_dir.h"
+
+namespace kaskom {
+namespace {
+
+/// A machine with what PCs and adapters really show: the 8250 driver's placeholders beside
+/// one real UART, USB adapters numbered past 9, a tty without a device node, and ttys that
+/// are no serial ports at all.
+class PortNamesTest : public ::testing::Test {
+  protected:
+    PortNamesTest() : tree(dir.Path()) {
+        tree.AddUart("ttyS0", 4);  // a 16550A
+        tree.AddUart("ttyS1", 0);  // placeholders
+        tree.AddUart("ttyS2", 0);
+        tree.AddUart("ttyS10", 4);
+        tree.AddUsb("ttyUSB10", "1-2", "", "", "", "");
+        tree.AddUsb("ttyUSB2", "1-1", "FTDI", "FT232R USB UART", "A50285BI",
+                    "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        tree.AddUsb("ttyACM0", "1-3", "Arduino", "Uno", "", "");
+        tree.AddPlain("ttyAMA0");
+        tree.AddPlain("rfcomm1");
+        tree.AddPlain("ttyUSB3", false);  // gone from /dev: cannot be opened
+        tree.AddPlain("tty5");            // a virtual console
+        tree.AddPlain("ttyUSBx");
+        tree.AddPlain("console");
+        table.environment = [this](const std::string& name) -> std::optional<std::string> {
+            const auto it = environment.find(name);
+            if (it == environment.end()) return std::nullopt;
+            return it->second;
+        };
+        table.listPresent = [this] { return ListPresentPorts({tree.SysRoot(), tree.DevRoot()}); };
+    }
+
+    std::string Dev(const std::string& name) const { return tree.DevRoot() + "/" + name; }
+
+    test::TempDir dir;
+    test::FakePortTree tree;
+    std::map<std::string, std::string> environment;
+    PortTable table;
+};
+
+TEST_F(PortNamesTest, PresentPortsSkipPlaceholdersInNaturalOrderByFamily) {
+    std::vector<std::string> names;
+    for (const PresentPort& port : table.Present()) names.push_back(port.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ttyS0", "ttyS10", "ttyUSB2", "ttyUSB10", "ttyACM0",
+                                               "ttyAMA0", "rfcomm1"}));
+    EXPECT_EQ(table.Present()[0].device, Dev("ttyS0"));
+}
+
+TEST_F(PortNamesTest, UsbAdaptersCarryMakerModelSerialAndStableName) {
+    const PresentPort& ftdi = table.Present()[2];
+    EXPECT_EQ(ftdi.maker, "FTDI");
+    EXPECT_EQ(ftdi.model, "FT232R USB UART");
+    EXPECT_EQ(ftdi.serial, "A50285BI");
+    EXPECT_EQ(ftdi.stableName, Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+    const PresentPort& bare = table.Present()[3];  // no strings: the USB ids
+    EXPECT_EQ(bare.maker, "");
+    EXPECT_EQ(bare.model, "0403:6001");
+    EXPECT_EQ(table.Present()[4].maker, "Arduino");
+    EXPECT_EQ(table.Present()[0].model, "");  // the PC's own UART
+}
+
+TEST_F(PortNamesTest, EnvironmentBeatsIniFileBeatsPresentPorts) {
+    environment["KASKOM_COM1"] = "/dev/from-env";
+    environment["KASKOM_COM2"] = "";  // set but empty: no such port
+    table.iniDevices = {{1, "/dev/from-ini-1"}, {3, "/dev/from-ini-3"}, {4, ""}, {40, "/x"}};
+    struct Case {
+        std::uint32_t number;
+        std::string device;
+        PortOrigin origin;
+    };
+    const std::vector<Case> cases = {
+        {1, "/dev/from-env", PortOrigin::Environment},
+        {2, "", PortOrigin::None},
+        {3, "/dev/from-ini-3", PortOrigin::IniFile},
+        {4, "", PortOrigin::None},
+        {5, Dev("ttyACM0"), PortOrigin::Present},  // the fifth of seven present ports
+        {7, Dev("rfcomm1"), PortOrigin::Present},
+        {8, "", PortOrigin::None},
+        {40, "/x", PortOrigin::IniFile},
+        {0, "", PortOrigin::None},
+        {100, "", PortOrigin::None},
+    };
+    for (const Case& c : cases) {
+        const ResolvedPort port = ResolvePort(table, c.number);
+        EXPECT_EQ(port.device, c.device) << "COM" << c.number;
+        EXPECT_EQ(port.origin, c.origin) << "COM" << c.number;
+    }
+}
+
+TEST_F(PortNamesTest, NamedPortsNeverScanSysfs) {
+    bool scanned = false;
+    table.listPresent = [&] {
+        scanned = true;
+        return std::vector<PresentPort>{};
+    };
+    environment["KASKOM_COM1"] = "/dev/a";
+    table.iniDevices = {{2, "/dev/b"}};
+    EXPECT_EQ(ResolvePort(table, 1).device, "/dev/a");
+    EXPECT_EQ(ResolvePort(table, 2).device, "/dev/b");
+    EXPECT_FALSE(scanned);
+}
+
+TEST_F(PortNamesTest, ListingShowsEveryNamedOrPresentPortWithItsOrigin) {
+    environment["KASKOM_COM2"] = "/dev/pts/7";
+    table.iniDevices = {{12, "/dev/serial/by-id/usb-x"}};
+    const std::string expected =
+        "COM1   " + Dev("ttyS0") + "  present port\n" +
+        "COM2   /dev/pts/7  environment (KASKOM_COM2)\n" + "COM3   " + Dev("ttyUSB2") +
+        "  present port: FTDI FT232R USB UART, serial A50285BI, " +
+        Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0") + "\n" + "COM4   " +
+        Dev("ttyUSB10") + "  present port: 0403:6001\n" + "COM5   " + Dev("ttyACM0") +
+        "  present port: Arduino Uno\n" + "COM6   " + Dev("ttyAMA0") + "  present port\n" +
+        "COM7   " + Dev("rfcomm1") + "  present port\n" +
+        "COM12  /dev/serial/by-id/usb-x  KASKOM.INI (com12)\n";
+    EXPECT_EQ(PortListing(table), expected);
+}
+
+TEST(PortNames, AnEmptyMachineSaysHowToNameAPort) {
+    test::TempDir dir;
+    test::FakePortTree tree(dir.Path());
+    PortTable table;
+    table.listPresent = [&] { return ListPresentPorts({tree.SysRoot(), tree.DevRoot()}); };
+    EXPECT_TRUE(KnownPorts(table).empty());
+    EXPECT_NE(PortListing(table).find("KASKOM_COMn"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kaskom
