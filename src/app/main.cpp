@@ -1,29 +1,14 @@
 // kaskom: the program's entry point.
 //
-// Builds the session with the headless output, plugs in the links (serial line, SD card) and
-// the single-action modes, and runs the start-up (app/startup.h). The register's clock and
-// firmware actions (/time, /firmware) are not part of this build: startup.h reports them as
-// not available.
+// Runs the headless program (app/program_parts.h, app/startup.h). A run that wants a window
+// or message boxes hands over to kaskom-gui when a display is there (app/handover.h).
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
-#include "core/headless_output.h"
-#include "core/session.h"
-#include "jobs/link_operations.h"
-#include "sdcard/card_finder.h"
-#include "sdcard/sd_link.h"
-#include "serial/register_search.h"
-#include "serial/serial_link.h"
+#include "app/handover.h"
+#include "app/program_parts.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    kaskom::HeadlessOutput output;
-    kaskom::Session session(output);
-    session.transfer.links.serial = kaskom::MakeSerialLink;
-    session.transfer.links.sdCard = kaskom::MakeSdLink;
-    kaskom::SingleActions actions;
-    actions.find = kaskom::RunFindMode;
-    actions.cardFind = kaskom::RunCardFindMode;
-    return kaskom::RunProgram(session, args, actions, &output);
+    return kaskom::RunHeadlessProgram(args, kaskom::HandOverToWindow);
 }

@@ -19,7 +19,7 @@ enum class MessageIcon { Exclamation, Stop, Information, Question };
 enum class ProgressKind { Transfer, Search };
 
 class Output {
-public:
+  public:
     virtual ~Output() = default;
 
     /// A message box titled "Komunikace s ER-A280N/F"; blocks the calling thread until closed.
@@ -33,6 +33,9 @@ public:
     virtual void StartProgressIcon(ProgressKind kind, int divisor) = 0;
     virtual void ProgressTick(ProgressKind kind) = 0;
     virtual void StopProgressIcon(ProgressKind kind) = 0;
+    /// The serial port was opened (true) or closed (false); the window shows its caret on
+    /// the status screen meanwhile. Must not throw.
+    virtual void PortOpenChanged(bool /*open*/) noexcept {}
 };
 
 /// Sound id of the beep before a block is repeated.

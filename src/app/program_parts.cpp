@@ -1,0 +1,34 @@
+#include "app/program_parts.h"
+
+#include "core/headless_output.h"
+#include "core/session.h"
+#include "jobs/link_operations.h"
+#include "sdcard/card_finder.h"
+#include "sdcard/sd_link.h"
+#include "serial/register_search.h"
+#include "serial/serial_link.h"
+
+namespace kaskom {
+
+void PlugInLinks(Session& session) {
+    session.transfer.links.serial = MakeSerialLink;
+    session.transfer.links.sdCard = MakeSdLink;
+}
+
+SingleActions ProgramActions() {
+    // The register's clock and firmware actions (/time, /firmware) are not part of this
+    // build: the start-up reports them as not available.
+    SingleActions actions;
+    actions.find = RunFindMode;
+    actions.cardFind = RunCardFindMode;
+    return actions;
+}
+
+int RunHeadlessProgram(std::span<const std::string> args, const HandOver& handOver) {
+    HeadlessOutput output;
+    Session session(output);
+    PlugInLinks(session);
+    return RunProgram(session, args, ProgramActions(), &output, handOver);
+}
+
+}  // namespace kaskom
