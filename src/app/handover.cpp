@@ -35,7 +35,9 @@ bool WantsWindow(const Session& parsed) {
     const Settings& s = scratch.settings;
     const bool windowed =
         !s.RunCommandFile && !s.TimeMode && !s.FirmwareMode && !s.FindMode && !s.CardFindMode;
-    return windowed || s.WindowShown || s.ReportResult;
+    // The card search switches the window off before it runs (startup.h).
+    const bool window = s.WindowShown && !s.CardFindMode;
+    return windowed || window || s.ReportResult;
 }
 
 bool DisplayAvailable() {

@@ -19,7 +19,7 @@ enum class MessageIcon { Exclamation, Stop, Information, Question };
 enum class ProgressKind { Transfer, Search };
 
 class Output {
-  public:
+public:
     virtual ~Output() = default;
 
     /// A message box titled "Komunikace s ER-A280N/F"; blocks the calling thread until closed.

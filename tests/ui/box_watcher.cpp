@@ -1,7 +1,9 @@
 #include "box_watcher.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 namespace kaskom::test {

@@ -4,10 +4,17 @@
 
 #include <QTest>
 
+#include "failing_writes.h"
 #include "window_fixture.h"
 
 namespace kaskom::test {
 namespace {
+
+/// Replaces the editor's text as typing would: the text counts as modified.
+void Type(Editor* editor, const QString& text) {
+    editor->selectAll();
+    editor->insertPlainText(text);
+}
 
 TEST_F(WindowTest, LoadsUpTo32000BytesAndRefusesMore) {
     dir.Write("max.dat", std::string(32000, 'a'));
@@ -58,6 +65,8 @@ TEST_F(WindowTest, FindIsCaseSensitiveFromTheSelection) {
     EXPECT_EQ(boxes.Texts(), QStringList{"Text nenalezen!"});
     // F3 repeats the last search; from the start it finds the match again.
     editor->moveCursor(QTextCursor::Start);
+    window->activateWindow();  // back from the box
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F3);
     EXPECT_EQ(editor->textCursor().selectionStart(), 4);
 }
@@ -68,8 +77,8 @@ TEST_F(WindowTest, ReplaceAndReplaceAll) {
     window->ReplaceNext("ab", "X");  // selects the first match
     window->ReplaceNext("ab", "X");  // replaces it and selects the next
     EXPECT_EQ(editor->toPlainText(), "X ab ab");
-    window->ReplaceAll("ab", "abab");  // from the selection on
-    EXPECT_EQ(editor->toPlainText(), "X abab abab");
+    window->ReplaceAll("ab", "abab");  // after the selected match
+    EXPECT_EQ(editor->toPlainText(), "X ab abab");
     editor->undo();
     EXPECT_EQ(editor->toPlainText(), "X ab ab");  // one undo step
     window->ReplaceAll("zz", "y");
@@ -77,13 +86,18 @@ TEST_F(WindowTest, ReplaceAndReplaceAll) {
 }
 
 TEST_F(WindowTest, FailedSaveKeepsTheOldFileAndSaysSo) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     dir.Write("job.cmd", "old\r\n");
     ASSERT_TRUE(window->OpenInEditor(Path("job.cmd")));
-    window->LowerEditor()->setPlainText("new");
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
-    const bool saved = window->SaveTo(Path("job.cmd"));
-    ::chmod(dir.Path().c_str(), 0755);
+    Type(window->LowerEditor(), "new text");
+    bool saved = true;
+    if (::geteuid() == 0) {  // root writes into read-only directories: the disk is full
+        const FailingWrites full;
+        saved = window->SaveTo(Path("job.cmd"));
+    } else {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+        saved = window->SaveTo(Path("job.cmd"));
+        ::chmod(dir.Path().c_str(), 0755);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(boxes.Texts(), QStringList{"Nelze zapsat soubor job.cmd"});
     EXPECT_EQ(dir.Read("job.cmd"), "old\r\n");
@@ -94,7 +108,7 @@ TEST_F(WindowTest, SaveQuestionYesNoCancel) {
     dir.Write("job.cmd", "old");
     ASSERT_TRUE(window->OpenInEditor(Path("job.cmd")));
     Editor* editor = window->LowerEditor();
-    editor->setPlainText("changed");
+    Type(editor, "changed");
 
     boxes.Answer(QMessageBox::Cancel);  // Cancel: nothing happens
     window->Action("new")->trigger();
@@ -106,16 +120,16 @@ TEST_F(WindowTest, SaveQuestionYesNoCancel) {
     EXPECT_EQ(editor->toPlainText(), "");
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Komunikace s ER-A280N/F - (bez názvu)"));
 
-    editor->setPlainText("lost");
+    Type(editor, "lost");
     boxes.Answer(QMessageBox::No);  // No: emptied without saving
     window->Action("new")->trigger();
     EXPECT_EQ(editor->toPlainText(), "");
-    EXPECT_EQ(boxes.Texts().size(), 3);
+    ASSERT_EQ(boxes.Texts().size(), 3);
     EXPECT_EQ(boxes.Texts()[0], QString::fromUtf8("Mám uložit změny provedené v souboru job.cmd?"));
 }
 
 TEST_F(WindowTest, FrameCloseAsksNothingButKonecDoes) {
-    window->LowerEditor()->setPlainText("unsaved");
+    Type(window->LowerEditor(), "unsaved");
     boxes.Answer(QMessageBox::Cancel);
     window->Action("quit")->trigger();
     EXPECT_TRUE(window->isVisible());

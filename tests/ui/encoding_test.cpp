@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
+#include "failing_writes.h"
 #include "support/temp_dir.h"
 #include "ui/cp1250.h"
 #include "ui/editor_file.h"
@@ -93,8 +95,15 @@ TEST_F(EditorFileTest, SaveReplacesTheFileWhole) {
 }
 
 TEST_F(EditorFileTest, FailedSaveLeavesTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     dir.Write("job.cmd", "old");
+    {
+        const test::FailingWrites full;  // the new text cannot be written whole
+        EXPECT_FALSE(SaveEditorFile(Path("job.cmd"), "new text"));
+    }
+    EXPECT_EQ(dir.Read("job.cmd"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+        << "no temporary file is left behind";
+    if (::geteuid() == 0) return;  // root writes into read-only directories
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
     const bool saved = SaveEditorFile(Path("job.cmd"), "new");
     ::chmod(dir.Path().c_str(), 0755);

@@ -30,7 +30,7 @@ TEST_F(TerminalTest, LinesScrollAndWrapAsOnTheScreen) {
     PrintFromWorker(lines + "line 25", false);
     EXPECT_EQ(Row(view()->Shown(), 0), "line 1");
     EXPECT_EQ(Row(view()->Shown(), 24), "line 25");
-    PrintFromWorker(std::string(85 - 7, 'x'), true);  // 85 characters on the last row
+    PrintFromWorker(std::string(85 - 7, 'x'), false);  // 85 characters on the last row
     EXPECT_EQ(Row(view()->Shown(), 23), "line 25" + std::string(73, 'x'));
     EXPECT_EQ(Row(view()->Shown(), 24), std::string(5, 'x'));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <memory>
 
 #include "box_watcher.h"
@@ -22,6 +23,8 @@ class WindowTest : public ::testing::Test {
         // Choosers answer with the path the test set.
         window->SetFileChooser([this](QWidget*, const FileChoice&) { return chosen; });
         window->show();
+        window->activateWindow();  // shortcuts reach the active window only
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     ~WindowTest() override {
         window.reset();

@@ -42,7 +42,7 @@ class RunTest : public WindowTest {
 };
 
 TEST_F(RunTest, CtrlORunsTheChosenCommandFileAgainstTheRegister) {
-    sim::SimulatorThread sim({.memoryDir = dir / "register"});
+    sim::SimulatorThread sim(sim::SimOptions{dir / "register", 1, true, {}, 38400});
     Com1 com1(sim.DevicePath());
     session.settings.Debug = true;  // the run prints its steps on the status screen
     session.settings.CommandDelay = 100;
@@ -113,7 +113,7 @@ TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
     TempDir dir;
     dir.Write("t.cmd", kJob);
     dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
-    sim::SimulatorThread sim({.memoryDir = dir / "register"});
+    sim::SimulatorThread sim(sim::SimOptions{dir / "register", 1, true, {}, 38400});
     Com1 com1(sim.DevicePath());
     BoxWatcher boxes;
     EXPECT_EQ(RunProgramWithWindow({dir.Prefix() + "kaskom", "t.cmd", "/mess"}), 0);
