@@ -1,6 +1,7 @@
 // The status screen in the window: what it holds, what is repainted, the caret.
 #include <QTest>
 
+#include "ui/progress_tray.h"
 #include "ui/terminal_view.h"
 #include "window_fixture.h"
 
@@ -70,6 +71,30 @@ TEST_F(TerminalTest, CaretOnlyWhileThePortIsOpen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return view()->CaretShown(); }));
     std::thread([&] { output.PortOpenChanged(false); }).join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view()->CaretShown(); }));
+}
+
+TEST_F(TerminalTest, ProgressIconFlipsWithEveryBlock) {
+    ProgressTray* tray = output.Tray();
+    std::vector<int> phases;
+    std::thread([&] {
+        output.StartProgressIcon(ProgressKind::Transfer, 1);
+        output.ProgressTick(ProgressKind::Transfer);
+        output.ProgressTick(ProgressKind::Search);  // not the running icon: ignored
+        output.ProgressTick(ProgressKind::Transfer);
+    }).join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tray->Running(ProgressKind::Transfer));
+    EXPECT_EQ(tray->Phase(), 0);  // red at the start, yellow, red again
+    std::thread([&] { output.StopProgressIcon(ProgressKind::Transfer); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tray->Running(ProgressKind::Transfer));
+
+    tray->Start(ProgressKind::Search, 2);  // the search flips every second tick
+    for (int i = 0; i < 4; ++i) {
+        phases.push_back(tray->Phase());
+        tray->Tick(ProgressKind::Search);
+    }
+    EXPECT_EQ(phases, (std::vector<int>{0, 0, 1, 1}));
 }
 
 }  // namespace
