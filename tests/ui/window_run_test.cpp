@@ -25,6 +25,13 @@ std::string LastOutcome(const std::string& log) {
     return second == std::string::npos ? last : last.substr(second + 1);
 }
 
+/// A simulated register at 38400 baud, terminal 1, with its sample memory in `memory`.
+sim::SimOptions RegisterIn(const std::filesystem::path& memory) {
+    sim::SimOptions options;
+    options.memoryDir = memory;
+    return options;
+}
+
 /// COM1 of this process names a device for the length of a test.
 class Com1 {
   public:
@@ -42,7 +49,7 @@ class RunTest : public WindowTest {
 };
 
 TEST_F(RunTest, CtrlORunsTheChosenCommandFileAgainstTheRegister) {
-    sim::SimulatorThread sim(sim::SimOptions{dir / "register", 1, true, {}, 38400});
+    sim::SimulatorThread sim(RegisterIn(dir / "register"));
     Com1 com1(sim.DevicePath());
     session.settings.Debug = true;  // the run prints its steps on the status screen
     session.settings.CommandDelay = 100;
@@ -113,7 +120,7 @@ TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
     TempDir dir;
     dir.Write("t.cmd", kJob);
     dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
-    sim::SimulatorThread sim(sim::SimOptions{dir / "register", 1, true, {}, 38400});
+    sim::SimulatorThread sim(RegisterIn(dir / "register"));
     Com1 com1(sim.DevicePath());
     BoxWatcher boxes;
     EXPECT_EQ(RunProgramWithWindow({dir.Prefix() + "kaskom", "t.cmd", "/mess"}), 0);
