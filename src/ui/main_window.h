@@ -104,6 +104,8 @@ class MainWindow : public QMainWindow {
     void VerifyJournalFile();
     void SearchRegister(bool tenTerminals);
     void NotAvailable();
+    /// True (with a message) while a job's worker runs.
+    bool WorkerBusy();
     void DateAndTime();
     void ShowHelp();
     void ShowAbout();

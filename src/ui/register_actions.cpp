@@ -19,6 +19,13 @@
 
 namespace kaskom {
 
+bool MainWindow::WorkerBusy() {
+    // The job's worker reads the settings these actions write: they wait for its end.
+    if (!session_.transfer.workerRunning) return false;
+    Message(QString::fromUtf8(kJobStillRunning));
+    return true;
+}
+
 void MainWindow::CommunicateCurrent() {
     Guarded([this] { StartTransfer(session_); });
 }
@@ -34,6 +41,7 @@ void MainWindow::OpenAndCommunicate() {
 }
 
 void MainWindow::Communicate(const QString& path) {
+    if (WorkerBusy()) return;
     // Only the name counts: command files live in the program's directory.
     const QString name = QFileInfo(path).fileName();
     session_.settings.CommandFileName = name.toStdString();
@@ -42,6 +50,7 @@ void MainWindow::Communicate(const QString& path) {
 }
 
 void MainWindow::Rewrite(unsigned what) {
+    if (WorkerBusy()) return;
     Guarded([this, what] {
         RewriteFromMenu(session_, what, [this](const DialogFields& presets) {
             return RunPortDialog(this, presets);
@@ -63,6 +72,7 @@ void MainWindow::VerifyJournalFile() {
 }
 
 void MainWindow::SearchRegister(bool tenTerminals) {
+    if (WorkerBusy()) return;
     Guarded([this, tenTerminals] {
         SerialPort port(session_);
         if (tenTerminals) {

@@ -68,8 +68,12 @@ bool WindowRunWanted(std::span<const std::string> args) {
     RecordingOutput silent;
     Session scratch(silent);
     if (ParseCommandLine(scratch, args).action != CommandLineAction::Run) return false;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const bool screen = DisplayAvailable() || (platform != nullptr && *platform != '\0');
+    // A Qt platform that needs no display server (offscreen, linuxfb, vnc ...) counts too.
+    const std::string platform =
+        std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const bool serverless =
+        !platform.empty() && !platform.starts_with("xcb") && !platform.starts_with("wayland");
+    const bool screen = DisplayAvailable() || serverless;
     return screen && WantsWindow(scratch);
 }
 

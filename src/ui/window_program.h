@@ -20,7 +20,8 @@ class QtOutput;
 class MainWindow;
 
 /// True when kaskom-gui started with `args` should open its window: a display (or a Qt
-/// platform) is there and the run asks for a window or message boxes. Otherwise it runs as
+/// platform that needs none, such as offscreen) is there and the run asks for a window or
+/// message boxes. Otherwise it runs as
 /// the headless program does.
 bool WindowRunWanted(std::span<const std::string> args);
 

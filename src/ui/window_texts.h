@@ -18,6 +18,7 @@ inline constexpr const char* kNoRegisterFound =
 inline constexpr const char* kNotInThisBuild =
     "Tato akce není v této verzi programu k dispozici "
     "(not available in this build).";
+inline constexpr const char* kJobStillRunning = "Předchozí komunikace ještě neskončila.";
 inline constexpr const char* kProgramVersion = "4.70";
 
 }  // namespace kaskom
