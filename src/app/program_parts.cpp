@@ -2,7 +2,8 @@
 
 #include "core/headless_output.h"
 #include "core/session.h"
-#include "jobs/link_operations.h"
+#include "jobs/command_file_rewrite.h"
+#include "link/link_operations.h"
 #include "sdcard/card_finder.h"
 #include "sdcard/sd_link.h"
 #include "serial/register_search.h"
@@ -13,6 +14,7 @@ namespace kaskom {
 void PlugInLinks(Session& session) {
     session.transfer.links.serial = MakeSerialLink;
     session.transfer.links.sdCard = MakeSdLink;
+    session.transfer.writeFoundValues = RewriteFoundValues;
 }
 
 SingleActions ProgramActions() {

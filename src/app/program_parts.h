@@ -1,5 +1,6 @@
 // What both programs, kaskom and kaskom-gui, plug into a session: the links (serial line,
-// SD card) and the single-action modes that are part of the build.
+// SD card), the register search's rewrite of the command files and the single-action modes
+// that are part of the build.
 //
 //   Session session(output);
 //   PlugInLinks(session);

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/file_names.h"
 #include "core/session.h"
+#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "convert/hex.h"
+#include "convert/work_file.h"
 #include "core/error.h"
 #include "core/program_file.h"
 #include "core/session.h"

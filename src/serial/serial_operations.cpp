@@ -1,13 +1,12 @@
 #include "serial/serial_operations.h"
 
-#include <array>
 #include <chrono>
 #include <string>
 #include <string_view>
 
-#include "convert/char_tables.h"
 #include "convert/download.h"
-#include "convert/hex.h"
+#include "convert/format_descriptions.h"
+#include "convert/text_line_blocks.h"
 #include "convert/upload.h"
 #include "convert/work_file.h"
 #include "core/error.h"
@@ -199,132 +198,6 @@ void ReadFormatDescriptions(Session& session, SerialContext& link) {
 void SendTextLines(Session& session, SerialContext& link) {
     BuildTextLineBlocks(session);
     SendWorkFileRaw(session, link);
-}
-
-// --- Text lines ---------------------------------------------------------------------------
-
-namespace {
-
-constexpr std::size_t kTextLineWidth = 20;
-constexpr std::size_t kTextLinesPerBlock = 24;
-
-/// Cuts the data file into display lines of exactly 20 characters.
-std::vector<std::string> TextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == '\r' || text[pos] == '\n') {
-            ++pos;  // a run of line ends ends one line: empty lines vanish
-            continue;
-        }
-        const std::size_t end = text.find_first_of("\r\n", pos);
-        std::string_view line =
-            text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
-        pos = end == std::string_view::npos ? text.size() : end;
-        // Of a longer line the 21st character is dropped and the rest starts the next one.
-        while (!line.empty()) {
-            std::string shown(line.substr(0, kTextLineWidth));
-            shown.resize(kTextLineWidth, ' ');
-            lines.push_back(std::move(shown));
-            line.remove_prefix(std::min(line.size(), kTextLineWidth + 1));
-        }
-    }
-    return lines;
-}
-
-}  // namespace
-
-void BuildTextLineBlocks(Session& session) {
-    ProgramFile source = OpenProgramFile(session, session.command.DataFileName, 'r');
-    const std::vector<std::string> lines = TextLines(source.ReadRest());
-    source.Close();
-
-    ProgramFile work = OpenProgramFile(session, kSendWorkFile, 'w');
-    char sequence = '1';
-    std::size_t next = 0;
-    do {
-        const std::size_t count = std::min(kTextLinesPerBlock, lines.size() - next);
-        const bool last = next + count == lines.size();
-        std::string body =
-            Sprintf("%c%06X0%c", sequence, static_cast<unsigned>(count), last ? '1' : '0');
-        for (std::size_t i = next; i < next + count; ++i) {
-            for (const char c : lines[i]) {
-                auto byte = static_cast<std::uint8_t>(c);
-                if (session.settings.CharConversion) byte = ToRegisterChar(byte);
-                body += ByteToHex(byte);
-            }
-        }
-        WriteTextBlock(work, body);
-        sequence = NextSequenceDigit(sequence);
-        next += count;
-    } while (next < lines.size());
-    work.Close();
-}
-
-// --- Format descriptions --------------------------------------------------------------------
-
-namespace {
-
-constexpr std::size_t kFormatNameLength = 4;
-constexpr std::array<std::size_t, 5> kLeadingFieldWidths = {2, 2, 4, 2, 4};
-constexpr std::size_t kTwoDigitFields = 82;
-/// Places of 63 for an end of the file inside the fields: one per character of the five
-/// leading fields (2 to 15), then the first and second digit of the two-digit fields.
-constexpr std::uint32_t kFirstFieldPlace = 2;
-constexpr std::uint32_t kPairFirstDigitPlace = 16;
-constexpr std::uint32_t kBlockEndPlace = 20;
-constexpr std::size_t kBlockEndBytes = 3;  // two checksum digits and CR
-
-int ReadOrRaise(ProgramFile& work, std::uint32_t code, std::uint32_t place) {
-    const int c = work.ReadByte();
-    if (c < 0) RaiseError(code, place);
-    return c;
-}
-
-void ConvertFormatBlock(ProgramFile& work, ProgramFile& data, int first) {
-    if (first != kStx) RaiseError(46, 1);
-    const int digit = work.ReadByte();
-    if (digit < '0' || digit > '9') RaiseError(46, 2);
-    const int slash = work.ReadByte();
-    if (slash < 0) RaiseError(46, 3);
-    if (slash != '/') RaiseError(46, 4);
-    std::string line = "/";
-    std::size_t nameLength = 0;
-    for (int c = ReadOrRaise(work, 46, 5); c != '/'; c = ReadOrRaise(work, 46, 6)) {
-        line += static_cast<char>(c);
-        ++nameLength;
-    }
-    if (nameLength != kFormatNameLength) RaiseError(63, 1);
-    line += '/';
-
-    std::uint32_t place = kFirstFieldPlace;
-    for (std::size_t field = 0; field < kLeadingFieldWidths.size(); ++field) {
-        if (field > 0) line += ',';
-        for (std::size_t i = 0; i < kLeadingFieldWidths[field]; ++i) {
-            line += static_cast<char>(ReadOrRaise(work, 63, place++));
-        }
-    }
-    for (std::size_t field = 0; field < kTwoDigitFields; ++field) {
-        line += ',';
-        line += static_cast<char>(ReadOrRaise(work, 63, kPairFirstDigitPlace));
-        line += static_cast<char>(ReadOrRaise(work, 63, kPairFirstDigitPlace + 1));
-    }
-    for (std::size_t i = 0; i < kBlockEndBytes; ++i) {
-        ReadOrRaise(work, 63, kBlockEndPlace + static_cast<std::uint32_t>(i));
-    }
-    line += "\r\n";
-    data.Write(line);
-}
-
-}  // namespace
-
-void ConvertFormatDescriptions(Session& session) {
-    ProgramFile work = OpenProgramFile(session, kReceivedWorkFile, 'r');
-    ProgramFile data = OpenProgramFile(session, session.command.DataFileName, 'w');
-    for (int first = work.ReadByte(); first >= 0; first = work.ReadByte()) {
-        ConvertFormatBlock(work, data, first);
-    }
-    data.Close();
 }
 
 }  // namespace kaskom
