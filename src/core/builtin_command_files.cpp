@@ -1,13 +1,12 @@
 #include "core/builtin_command_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <string>
 
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/session.h"
 
 namespace kaskom {
@@ -37,16 +36,10 @@ constexpr std::array kFiles = {
 
 void WriteIfMissing(const std::string& path, std::string_view text) {
     // O_EXCL: a file that appeared meanwhile is not overwritten either.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    // A file that cannot be written is left as far as it got: the built-in commands that
+    // need it then fail on its content.
+    const FileDescriptor fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd) WriteAll(fd.Get(), text);
 }
 
 }  // namespace

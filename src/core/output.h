@@ -19,7 +19,7 @@ enum class MessageIcon { Exclamation, Stop, Information, Question };
 enum class ProgressKind { Transfer, Search };
 
 class Output {
-public:
+  public:
     virtual ~Output() = default;
 
     /// A message box titled "Komunikace s ER-A280N/F"; blocks the calling thread until closed.
@@ -36,6 +36,26 @@ public:
     /// The serial port was opened (true) or closed (false); the window shows its caret on
     /// the status screen meanwhile. Must not throw.
     virtual void PortOpenChanged(bool /*open*/) noexcept {}
+};
+
+/// Shows a progress icon while it lives (when `shown`), so that a failure raised meanwhile
+/// never leaves the icon on. Raises nothing.
+class ProgressIconScope {
+  public:
+    ProgressIconScope(Output& output, ProgressKind kind, bool shown = true)
+        : output_(output), kind_(kind), shown_(shown) {
+        if (shown_) output_.StartProgressIcon(kind_, 1);
+    }
+    ~ProgressIconScope() {
+        if (shown_) output_.StopProgressIcon(kind_);
+    }
+    ProgressIconScope(const ProgressIconScope&) = delete;
+    ProgressIconScope& operator=(const ProgressIconScope&) = delete;
+
+  private:
+    Output& output_;
+    ProgressKind kind_;
+    bool shown_;
 };
 
 /// Sound id of the beep before a block is repeated.

@@ -1,14 +1,14 @@
 #include "jobs/result_log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -20,40 +20,8 @@ constexpr int kDroppedLines = 500;
 constexpr int kMaxCopyReads = 2000;
 constexpr std::size_t kMaxLogLine = 1024;
 
-/// A descriptor that closes itself.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    /// Hands the descriptor over (to a ProgramFile).
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
 std::string ResolvedPath(const Session& session, std::string_view name) {
     return ResolveFileName(ProgramPath(session, name));
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    if (fd < 0) return false;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 /// One line up to and including LF; false when the file ends before its first byte.
@@ -63,7 +31,7 @@ bool ReadLogLine(ProgramFile& file, std::string& line) {
         const int byte = file.ReadByte();
         if (byte < 0) return !line.empty();
         line.push_back(static_cast<char>(byte));
-        if (line.size() > kMaxLogLine) RaiseError(57, 2);
+        if (line.size() > kMaxLogLine) RaiseError(kErrLineTooLong, 2);
         if (byte == '\n') return true;
     }
 }
@@ -101,8 +69,8 @@ void WriteResultLog(Session& session) {
     localtime_r(&now, &when);
 
     const std::string path = ResolvedPath(session, session.commandFile.LogFileName);
-    Descriptor log(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (log.Get() < 0 && s.Debug && errno != ENOENT) {
+    FileDescriptor log = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND);
+    if (!log && s.Debug && errno != ENOENT) {
         session.output.ShowMessage("Nepodarilo se otevrit logovy soubor.",
                                    MessageIcon::Exclamation);
         return;
@@ -114,7 +82,7 @@ void WriteResultLog(Session& session) {
         }
         return;
     }
-    if (::close(log.Release()) != 0 && (s.Debug || s.WindowShown)) {
+    if (!log.Close() && (s.Debug || s.WindowShown)) {
         session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
                                    MessageIcon::Exclamation);
         return;
@@ -125,18 +93,18 @@ void WriteResultLog(Session& session) {
 
 void WriteStatusFiles(Session& session) {
     const std::uint32_t code = session.settings.ErrorCode;
-    const std::string_view err = code == 0 ? "0" : code == 38 ? "2" : "1";
+    const std::string_view err = code == 0 ? "0" : code == kErrNoRegister ? "2" : "1";
     const std::string_view text = code == 0 ? "151\r\n" : "9\r\n";
 
     const std::string errPath = ResolvedPath(session, "err");
     const std::string textPath = ResolvedPath(session, "error.txt");
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    Descriptor errFd(::open(errPath.c_str(), kFlags, 0644));
-    Descriptor textFd(::open(textPath.c_str(), kFlags, 0644));
-    if (errFd.Get() < 0 || textFd.Get() < 0) return;
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    FileDescriptor errFd = OpenFile(errPath, kFlags);
+    FileDescriptor textFd = OpenFile(textPath, kFlags);
+    if (!errFd || !textFd) return;
 
-    ProgramFile errFile(errFd.Release(), errPath, 0);
-    ProgramFile textFile(textFd.Release(), textPath, 0);
+    ProgramFile errFile(std::move(errFd), errPath, 0);
+    ProgramFile textFile(std::move(textFd), textPath, 0);
     errFile.Write(err);
     textFile.Write(text);
     errFile.Close();
@@ -146,15 +114,15 @@ void WriteStatusFiles(Session& session) {
 void TrimResultLog(Session& session) {
     const Settings& s = session.settings;
     const std::string logPath = ResolvedPath(session, session.commandFile.LogFileName);
-    Descriptor fd(::open(logPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.Get() < 0) {
+    FileDescriptor fd = OpenFile(logPath, O_RDWR | O_CREAT);
+    if (!fd) {
         if ((s.Debug || s.WindowShown) && errno != ENOENT) {
             session.output.ShowMessage("Nepodarilo se otevrit logovy soubor",
                                        MessageIcon::Exclamation);
         }
         return;
     }
-    ProgramFile log(fd.Release(), logPath, 0);
+    ProgramFile log(std::move(fd), logPath, 0);
     if (log.Size() < kResultLogLimit) return;
 
     ProgramFile work = OpenProgramFile(session, "work03.tmp", 'w');
@@ -162,7 +130,7 @@ void TrimResultLog(Session& session) {
     for (int dropped = 0; dropped < kDroppedLines && ReadLogLine(log, line); ++dropped) {
     }
     for (int reads = 1;; ++reads) {
-        if (reads > kMaxCopyReads) RaiseError(31, 8);
+        if (reads > kMaxCopyReads) RaiseError(kErrFileRead, 8);
         if (!ReadLogLine(log, line)) break;
         work.Write(line);
     }
@@ -172,8 +140,8 @@ void TrimResultLog(Session& session) {
 
     DeleteFile(ProgramPath(session, "log.bak"));
     const std::string backupPath = ProgramPath(session, "log.bak");
-    if (std::rename(logPath.c_str(), backupPath.c_str()) != 0) RaiseError(61, 2);
-    if (std::rename(workPath.c_str(), logPath.c_str()) != 0) RaiseError(61, 3);
+    if (!RenamePath(logPath, backupPath)) RaiseError(kErrFileRename, 2);
+    if (!RenamePath(workPath, logPath)) RaiseError(kErrFileRename, 3);
 }
 
 }  // namespace kaskom

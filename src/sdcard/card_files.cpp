@@ -2,6 +2,7 @@
 
 #include "convert/hex.h"
 #include "convert/work_file.h"
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/session.h"
 
@@ -32,12 +33,7 @@ std::string CardDirectory(const Session& session, std::string_view location) {
 std::uint64_t CopyCardData(Session& session, const std::string& cardDir) {
     ProgramFile card = OpenProgramFile(session, cardDir + session.command.CardDataName, 'r', true);
     ProgramFile work = OpenProgramFile(session, kReceivedWorkFile, 'w');
-    std::uint64_t copied = 0;
-    char chunk[8192];
-    while (const std::size_t n = card.Read(chunk)) {
-        work.Write(std::string_view(chunk, n));
-        copied += n;
-    }
+    const std::uint64_t copied = CopyBytes(card, work);
     work.Close();
     return copied;
 }
