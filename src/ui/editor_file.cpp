@@ -1,10 +1,10 @@
 #include "ui/editor_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include "core/error.h"
-#include "jobs/replace_file.h"
+#include <span>
+
+#include "core/file_system.h"
 #include "ui/cp1250.h"
 
 namespace kaskom {
@@ -16,7 +16,7 @@ bool ReadBounded(int fd, std::size_t limit, std::string& out) {
     out.resize(limit + 1);
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        const ssize_t n = ReadAt(fd, std::span<char>(out.data() + done, out.size() - done), done);
         if (n < 0) return false;
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
@@ -29,12 +29,10 @@ bool ReadBounded(int fd, std::size_t limit, std::string& out) {
 
 LoadedFile LoadEditorFile(const std::string& path) {
     LoadedFile loaded;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return loaded;
+    const FileDescriptor file = OpenFile(path, O_RDONLY);
+    if (!file) return loaded;
     std::string bytes;
-    const bool read = ReadBounded(fd, kEditorTextLimit, bytes);
-    ::close(fd);
-    if (!read) return loaded;
+    if (!ReadBounded(file.Get(), kEditorTextLimit, bytes)) return loaded;
     if (bytes.size() > kEditorTextLimit) {
         loaded.result = LoadResult::TooLarge;
         return loaded;
@@ -45,12 +43,7 @@ LoadedFile LoadEditorFile(const std::string& path) {
 }
 
 bool SaveEditorFile(const std::string& path, std::string_view bytes) {
-    try {
-        ReplaceFileWhole(path, bytes);
-        return true;
-    } catch (const Failure&) {
-        return false;
-    }
+    return ReplaceFileContents(path, bytes) == ReplaceVerdict::Replaced;
 }
 
 std::string FromUtf16IfMarked(std::string_view bytes) {
