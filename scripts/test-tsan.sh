@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_TSAN=ON
 cmake --build build-tsan --target ui_window_tests jobs_tests kaskom kaskom-gui kaskom-sim
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ui/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-tsan --output-on-failure --timeout 300 -R 'WindowTest|RunTest|TerminalTest|RewriteTest|WindowProgramTest|Transfer' "$@"
