@@ -8,6 +8,7 @@
 #include "sdcard/sd_link.h"
 #include "serial/register_search.h"
 #include "serial/serial_link.h"
+#include "utilities/clock_and_firmware.h"
 
 namespace kaskom {
 
@@ -18,9 +19,9 @@ void PlugInLinks(Session& session) {
 }
 
 SingleActions ProgramActions() {
-    // The register's clock and firmware actions (/time, /firmware) are not part of this
-    // build: the start-up reports them as not available.
     SingleActions actions;
+    actions.time = RunTimeMode;
+    actions.firmware = RunFirmwareMode;
     actions.find = RunFindMode;
     actions.cardFind = RunCardFindMode;
     return actions;

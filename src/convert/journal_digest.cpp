@@ -109,68 +109,105 @@ std::string SignJournal(ProgramFile& file, std::uint64_t offset) {
 
 namespace {
 
-/// Skips to the end of the current line; false when the file ends first.
-bool SkipLine(ProgramFile& file) {
-    for (int c = file.ReadByte(); c >= 0; c = file.ReadByte()) {
+/// Reads a journal file byte by byte and counts its lines.
+class LineCountingReader {
+  public:
+    explicit LineCountingReader(ProgramFile& file) : file_(file) {}
+    int Read() {
+        const int c = file_.ReadByte();
+        if (c == '\n') ++line_;
+        return c;
+    }
+    std::uint64_t Line() const { return line_; }
+
+  private:
+    ProgramFile& file_;
+    std::uint64_t line_ = 1;
+};
+
+/// Skips to the end of the current line (keeping what it skipped, up to a limit); false
+/// when the file ends first.
+bool SkipLine(LineCountingReader& reader, std::string* kept = nullptr) {
+    for (int c = reader.Read(); c >= 0; c = reader.Read()) {
         if (c == '\n') return true;
+        if (kept && kept->size() < kMaxSignatureLine && c != '\r')
+            kept->push_back(static_cast<char>(c));
     }
     return false;
 }
 
-enum class SectionResult { Intact, Changed, Broken, EndOfFile };
+enum class SectionEnd { Checked, EndOfFile };
 
-// One section from its leading line ends to its signature line. Broken means a fault that
-// ends the check; EndOfFile means that there was no further section.
-SectionResult VerifySection(ProgramFile& file) {
+/// The date after the first word of the date line ("Přidáno 05.12.2026, 09:07").
+std::string DateOfLine(const std::string& text) {
+    const std::size_t space = text.find(' ');
+    return space == std::string::npos ? std::string() : text.substr(space + 1);
+}
+
+// One section from its leading line ends to its signature line; EndOfFile when there was no
+// further section.
+SectionEnd CheckSection(LineCountingReader& reader, SectionCheck& check) {
+    check.verdict = SectionVerdict::Broken;
+    check.line = reader.Line();
     for (int reads = 1;; ++reads) {
-        const int c = file.ReadByte();
+        const int c = reader.Read();
         if (c == kStx) break;
-        if (c < 0 && reads <= 4) return SectionResult::EndOfFile;
-        if (reads >= 5) return SectionResult::Broken;
+        if (c < 0 && reads <= 4) return SectionEnd::EndOfFile;
+        if (reads >= 5) return SectionEnd::Checked;
     }
-    if (file.ReadByte() != 'P') return SectionResult::Broken;
-    SkipLine(file);
-    if (file.ReadByte() < 0 || file.ReadByte() < 0) return SectionResult::EndOfFile;
+    check.line = reader.Line();
+    if (reader.Read() != 'P') return SectionEnd::Checked;
+    std::string dateLine = "P";
+    SkipLine(reader, &dateLine);
+    check.added = DateOfLine(dateLine);
+    if (reader.Read() < 0 || reader.Read() < 0) return SectionEnd::EndOfFile;
 
     SectionDigest digest;
     for (;;) {
-        const int c = file.ReadByte();
-        if (c < 0) return SectionResult::Broken;
+        const int c = reader.Read();
+        if (c < 0) return SectionEnd::Checked;
         if (c == kStx) break;
         digest.Update(static_cast<std::uint8_t>(c));
     }
-    if (file.ReadByte() != 'S') return SectionResult::Broken;
-    SkipLine(file);
+    if (reader.Read() != 'S') return SectionEnd::Checked;
+    SkipLine(reader);
 
-    int c = file.ReadByte();
-    if (c < 0) return SectionResult::Broken;
+    int c = reader.Read();
+    if (c < 0) return SectionEnd::Checked;
     std::string stored;
-    for (; c >= 0 && c != '\r' && c != '\n'; c = file.ReadByte()) {
-        if (stored.size() == kMaxSignatureLine) RaiseError(kErrInternal, 1);
+    for (; c >= 0 && c != '\r' && c != '\n'; c = reader.Read()) {
+        if (stored.size() == kMaxSignatureLine) {
+            check.signatureTooLong = true;
+            return SectionEnd::Checked;
+        }
         stored.push_back(static_cast<char>(c));
     }
-    return stored == digest.FinishHex() ? SectionResult::Intact : SectionResult::Changed;
+    check.verdict = stored == digest.FinishHex() ? SectionVerdict::Intact : SectionVerdict::Changed;
+    return SectionEnd::Checked;
 }
 
 }  // namespace
+
+std::vector<SectionCheck> CheckJournalSections(ProgramFile& file) {
+    LineCountingReader reader(file);
+    std::vector<SectionCheck> checks;
+    for (;;) {
+        SectionCheck check;
+        if (CheckSection(reader, check) == SectionEnd::EndOfFile) return checks;
+        checks.push_back(std::move(check));
+        if (checks.back().verdict == SectionVerdict::Broken) return checks;
+    }
+}
 
 std::uint32_t VerifyJournal(Session& session, std::string_view path) {
     ProgramFile file = OpenProgramFile(session, path, 'R', true);
     if (!file) return 1;
     std::uint32_t faults = 0;
-    for (;;) {
-        switch (VerifySection(file)) {
-            case SectionResult::Intact:
-                break;
-            case SectionResult::Changed:
-                ++faults;
-                break;
-            case SectionResult::Broken:
-                return faults + 1;
-            case SectionResult::EndOfFile:
-                return faults;
-        }
+    for (const SectionCheck& check : CheckJournalSections(file)) {
+        if (check.signatureTooLong) RaiseError(kErrInternal, 1);
+        if (check.verdict != SectionVerdict::Intact) ++faults;
     }
+    return faults;
 }
 
 }  // namespace kaskom

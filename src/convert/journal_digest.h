@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/program_file.h"
 
@@ -46,9 +47,28 @@ std::string DigestHex(std::string_view bytes);
 /// The 40-digit signature of the bytes of `file` from `offset` to its end.
 std::string SignJournal(ProgramFile& file, std::uint64_t offset);
 
+/// The verdict on one section of a journal file.
+enum class SectionVerdict {
+    Intact,   ///< the signature matches the journal lines
+    Changed,  ///< the lines differ from the signature; the next section is checked
+    Broken,   ///< a marker or the signature is missing or malformed; checking stops here
+};
+
+struct SectionCheck {
+    std::uint64_t line = 0;  ///< line number (from 1) of the section's date line
+    std::string added;       ///< the date line's text after its first word ("05.12.2026, 09:07")
+    SectionVerdict verdict = SectionVerdict::Intact;
+    bool signatureTooLong = false;  ///< Broken because the signature line exceeds 63 characters
+};
+
+/// Checks every section of the open journal file from its current position, in order; the
+/// last entry is Broken when checking had to stop. Raises only what reading raises (30/3).
+std::vector<SectionCheck> CheckJournalSections(ProgramFile& file);
+
 /// The number of faults found in the journal file `path` (a full path), 0 when every
-/// section is intact. A file that cannot be opened counts as one fault. Raises only for a
-/// signature line longer than 63 characters (23/1).
+/// section is intact: one per changed section, one more when checking had to stop. A file that
+/// cannot be opened counts as one fault. Raises only for a signature line longer than 63 characters
+/// (23/1).
 std::uint32_t VerifyJournal(Session& session, std::string_view path);
 
 }  // namespace kaskom

@@ -188,6 +188,8 @@ std::string UsageText() {
            "  /find             search the serial ports for a register (exit 99 found, 0 not)\n"
            "  /cardfind         locate the register's SD card (exit: drive number, 0 none)\n"
            "  /time /firmware   set the register's clock / read its firmware version\n"
+           "  --verify-journal FILE...  check the signatures of journal files, one line per\n"
+           "                    section (exit 0 all intact, 1 a section broken, 2 unreadable)\n"
            "  --help, --version\n"
            "Without a command file the window opens (kaskom-gui).\n";
 }

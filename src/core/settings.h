@@ -1,8 +1,22 @@
-// Settings: the one record of settings and run state for a run of KASKOM.
+// Settings: the configuration of a run of KASKOM and the state of its current job.
 //
-// Filled in this order: built-in defaults, the command line, KASKOM.INI (which leaves alone
-// every field whose OptionGiven flag the command line set), then the header of the command
-// file. Read everywhere else. The field names are the system's own record names.
+// One Session holds one Settings record, which is made of two parts with different owners,
+// because a window's GUI thread reads the configuration and shows the status screen while a
+// worker thread runs a job:
+//
+// - Configuration: built-in defaults, the command line, KASKOM.INI (which leaves alone every
+//   field whose OptionGiven flag the command line set) and the command file to run. Owner:
+//   the controlling thread (the main thread, or the window's GUI thread). It writes the
+//   configuration only while no worker runs (before StartTransfer, after the worker was
+//   joined); the worker and the GUI thread only read it.
+// - JobState: what the header of the current command file, the link and the error end set.
+//   Owner: the worker thread while a job runs (from StartTransfer until
+//   session.transfer.workerFinished is set). The controlling thread writes it only while no
+//   worker runs (StartTransfer before it starts the worker, the register search, the port
+//   dialog) and reads it after the worker has finished.
+//
+// Code that only reads the configuration takes a `const Configuration&`. The field names
+// are the system's own record names, reached through session.settings.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +43,8 @@ enum class LinkKind : std::uint8_t {
     SdCard = 4,   ///< "SDCARD,,,,era"
 };
 
-struct Settings {
+/// The configuration. Owner: the controlling thread; read-only while a worker runs.
+struct Configuration {
     // Program and run mode.
     std::string ProgramBaseName = "kaskom";
     std::string ProgramDir;       ///< directory prefix with its trailing '/', or empty
@@ -55,10 +70,6 @@ struct Settings {
     OptionGiven Given;
 
     // Serial line.
-    std::uint32_t PortNumber = 1;
-    std::uint32_t BaudRate = 38400;
-    std::uint32_t TerminalNumber = 0;
-    std::string TerminalText;  ///< terminal field as written; its first six bytes go on the wire
     std::uint8_t DataBits = 7;
     std::uint8_t Parity = 1;       ///< 0 none, 1 odd, 2 even, 3 mark, 4 space
     std::uint8_t StopBits = 0;     ///< 0 one, 1 one and a half, 2 two
@@ -74,6 +85,18 @@ struct Settings {
     std::int32_t ModemUse = 0;
     std::string ModemNumber;
     std::int32_t ModemWait = 30;  ///< seconds to wait for the carrier
+};
+
+/// The state of the current job. Owner: the worker thread while a job runs.
+struct JobState {
+    // Serial line of the current command file (its header, the register search or the port
+    // dialog).
+    std::uint32_t PortNumber = 1;
+    std::uint32_t BaudRate = 38400;
+    std::uint32_t TerminalNumber = 0;
+    std::string TerminalText;  ///< terminal field as written; its first six bytes go on the wire
+
+    // Modem: "/zaves" seeds HangUpRequested, every command then sets it ("$" prefixes).
     std::uint32_t HangUpRequested = 0;
     bool HangUpCommandRun = false;
 
@@ -85,5 +108,8 @@ struct Settings {
     std::uint32_t ErrorPlace = 0;
     std::uint32_t LastOsError = 0;
 };
+
+/// Both parts in one record: session.settings.
+struct Settings : Configuration, JobState {};
 
 }  // namespace kaskom
