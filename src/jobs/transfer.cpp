@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "core/error.h"
 #include "core/error_messages.h"
@@ -153,10 +155,22 @@ bool StartTransfer(Session& session) {
     return true;
 }
 
+namespace {
+
+/// The settings a built-in command file may switch and gives back after a good run, named
+/// once so that saving and restoring cannot drift apart.
+auto BuiltInSwitches(Configuration& c) {
+    return std::tie(c.Debug, c.Quiet, c.NoComm, c.NoDtr, c.ReportResult, c.WindowShown,
+                    c.RunCommandFile, c.CommandExtension);
+}
+using BuiltInSwitchValues = std::tuple<bool, bool, bool, bool, bool, bool, bool, std::string>;
+
+}  // namespace
+
 int RunBuiltInCommandFile(Session& session, std::string_view name,
                           std::chrono::milliseconds timeout) {
     Settings& s = session.settings;
-    const Settings saved = s;
+    const BuiltInSwitchValues saved = BuiltInSwitches(s);
     s.WindowShown = false;
     s.Debug = false;
     s.ReportResult = false;
@@ -170,14 +184,7 @@ int RunBuiltInCommandFile(Session& session, std::string_view name,
     if (!ended) return 1;
     JoinTransferWorker(session);
     if (s.ErrorCode != 0) return 2;
-    s.Debug = saved.Debug;
-    s.Quiet = saved.Quiet;
-    s.NoComm = saved.NoComm;
-    s.NoDtr = saved.NoDtr;
-    s.ReportResult = saved.ReportResult;
-    s.WindowShown = saved.WindowShown;
-    s.RunCommandFile = saved.RunCommandFile;
-    s.CommandExtension = saved.CommandExtension;
+    BuiltInSwitches(s) = saved;
     return 0;
 }
 
