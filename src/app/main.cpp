@@ -1,24 +1,15 @@
 // kaskom: the program's entry point.
 //
-// Builds the session with the headless output, plugs in the links (serial line, SD card), the
-// register search's rewrite of the command files and the single-action modes, and runs the
-// start-up (app/startup.h). "--verify-journal FILE..." only checks journal files and touches
-// nothing else.
+// Runs the headless program (app/program_parts.h, app/startup.h). A run that wants a window
+// or message boxes hands over to kaskom-gui when a display is there (app/handover.h).
+// "--verify-journal FILE..." only checks journal files and touches nothing else.
 #include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
-#include "core/headless_output.h"
-#include "core/session.h"
-#include "jobs/command_file_rewrite.h"
-#include "link/link_operations.h"
-#include "sdcard/card_finder.h"
-#include "sdcard/sd_link.h"
-#include "serial/register_search.h"
-#include "serial/serial_link.h"
-#include "utilities/clock_and_firmware.h"
+#include "app/handover.h"
+#include "app/program_parts.h"
 #include "utilities/journal_check.h"
 
 int main(int argc, char** argv) {
@@ -30,15 +21,5 @@ int main(int argc, char** argv) {
         }
         return kaskom::RunVerifyJournal(std::span(args).subspan(2), stdout, stderr);
     }
-    kaskom::HeadlessOutput output;
-    kaskom::Session session(output);
-    session.transfer.links.serial = kaskom::MakeSerialLink;
-    session.transfer.links.sdCard = kaskom::MakeSdLink;
-    session.transfer.writeFoundValues = kaskom::RewriteFoundValues;
-    kaskom::SingleActions actions;
-    actions.time = kaskom::RunTimeMode;
-    actions.firmware = kaskom::RunFirmwareMode;
-    actions.find = kaskom::RunFindMode;
-    actions.cardFind = kaskom::RunCardFindMode;
-    return kaskom::RunProgram(session, args, actions, &output);
+    return kaskom::RunHeadlessProgram(args, kaskom::HandOverToWindow);
 }

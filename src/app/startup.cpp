@@ -23,12 +23,18 @@
 namespace kaskom {
 namespace {
 
+int Unavailable(const char* option, int exitCode) {
+    std::fprintf(stderr, "kaskom: %s is not available in this build\n", option);
+    return exitCode;
+}
+
+}  // namespace
+
 bool SystemKnown() {
     struct utsname name {};
     return ::uname(&name) == 0;
 }
 
-/// The defaults of a fresh run before the INI file is read.
 void SetRunDefaults(Settings& s) {
     s.PortNumber = 1;
     s.BaudRate = 38400;
@@ -50,12 +56,6 @@ void PrintSettingsIfDebug(Session& session) {
         false);
 }
 
-int Unavailable(const char* option, int exitCode) {
-    std::fprintf(stderr, "kaskom: %s is not available in this build\n", option);
-    return exitCode;
-}
-
-/// The single-action mode asked for, in the order of precedence, or -1 when none.
 int RunSingleAction(Session& session, const SingleActions& actions) {
     Settings& s = session.settings;
     // /time and /firmware run built-in command files: in a fresh directory they must exist
@@ -72,6 +72,8 @@ int RunSingleAction(Session& session, const SingleActions& actions) {
     }
     return -1;
 }
+
+namespace {
 
 /// This program has no window: a run that asks for one goes on without it and reports its
 /// end and its errors on standard error instead, so that it still ends by itself.
@@ -129,7 +131,7 @@ int ListPorts(Session& session) {
 }  // namespace
 
 int RunProgram(Session& session, std::span<const std::string> args, const SingleActions& actions,
-               HeadlessOutput* headless) {
+               HeadlessOutput* headless, const HandOver& handOver) {
     if (!SystemKnown()) {
         session.output.ShowMessage("Program pracuje v neznamem operacnim systemu!",
                                    MessageIcon::Stop);
@@ -150,6 +152,7 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
         case CommandLineAction::Run:
             break;
     }
+    if (handOver) handOver(session, args);
     int code = 0;
     bool transferReached = false;
     try {

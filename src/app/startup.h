@@ -14,6 +14,7 @@
 namespace kaskom {
 
 struct Session;
+struct Settings;
 class HeadlessOutput;
 
 /// A single-action mode: returns the process exit code. Empty: not part of this build.
@@ -26,9 +27,25 @@ struct SingleActions {
     SingleAction cardFind;  ///< /cardfind, /hledejkartu: locate the SD card (drive number)
 };
 
+/// Called once the command line is parsed and before anything is written; may replace the
+/// process (the hand-over to the window, app/handover.h). Empty: none.
+using HandOver = std::function<void(Session&, std::span<const std::string>)>;
+
 /// Runs the program; returns its exit code. `headless` (may be null) gets the status echo
 /// switched on when Debug or RawDebug is set.
 int RunProgram(Session& session, std::span<const std::string> args, const SingleActions& actions,
-               HeadlessOutput* headless);
+               HeadlessOutput* headless, const HandOver& handOver = {});
+
+// The steps shared with the window's start-up.
+
+/// False when the operating system cannot be identified (uname fails).
+bool SystemKnown();
+/// The defaults of a fresh run before the INI file is read.
+void SetRunDefaults(Settings& s);
+/// "Soubor .ini neexistuje." and the settings read, on the status screen when Debug is on.
+void PrintSettingsIfDebug(Session& session);
+/// Runs the single-action mode asked for and returns its exit code; -1 when none was asked
+/// for. Raises what the action raises.
+int RunSingleAction(Session& session, const SingleActions& actions);
 
 }  // namespace kaskom

@@ -49,6 +49,9 @@ class Output {
     /// The headless form prints it when its stream is a terminal or `debug` (Debug) is on,
     /// so that what a redirected run writes stays as it was; by default nothing happens.
     virtual void ShowFailureDetail(std::string_view /*line*/, bool /*debug*/) {}
+    /// The serial port was opened (true) or closed (false); the window shows its caret on
+    /// the status screen meanwhile. Must not throw.
+    virtual void PortOpenChanged(bool /*open*/) noexcept {}
 };
 
 /// Shows a progress icon while it lives (when `shown`), so that a failure raised meanwhile

@@ -114,6 +114,7 @@ bool SerialPort::OpenPort() {
         return false;
     }
     fd_ = fd;
+    session_.output.PortOpenChanged(true);
     ::tcflush(fd_, TCIOFLUSH);
     inputPos_ = inputEnd_ = 0;
     TakeLineErrors();
@@ -156,6 +157,7 @@ void SerialPort::Release() noexcept {
     ::close(fd_);
     fd_ = -1;
     inputPos_ = inputEnd_ = 0;
+    session_.output.PortOpenChanged(false);
     errno = error;
 }
 

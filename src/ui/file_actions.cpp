@@ -1,0 +1,177 @@
+// The "Soubor" and "Editace" entries of the main window.
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStackedWidget>
+
+#include "ui/editor.h"
+#include "ui/find_dialog.h"
+#include "ui/main_window.h"
+#include "ui/qt_output.h"
+#include "ui/terminal_view.h"
+#include "ui/window_texts.h"
+
+namespace kaskom {
+namespace {
+
+QString NameOf(const QString& path) {
+    return path.isEmpty() ? QString::fromUtf8(kUntitled) : QFileInfo(path).fileName();
+}
+
+}  // namespace
+
+bool MainWindow::AskToSave() {
+    if (!lower_->document()->isModified()) return true;
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kWindowTitle),
+                    QString::fromUtf8(kSaveQuestion).arg(NameOf(currentFile_)),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Save();  // a failed save counts as Cancel
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::ShowSplit(bool split) {
+    upperStack_->setCurrentWidget(split ? static_cast<QWidget*>(upper_)
+                                        : static_cast<QWidget*>(terminal_));
+    upper_->setReadOnly(true);
+}
+
+void MainWindow::NewFile() {
+    if (!AskToSave()) return;
+    ShowSplit(false);
+    lower_->show();
+    lower_->Reset();
+    currentFile_.clear();
+    SetTitle({});
+}
+
+void MainWindow::OpenFile() {
+    if (!AskToSave()) return;
+    lower_->show();
+    const QString ext = QString::fromStdString(session_.settings.CommandExtension);
+    const QString path = Choose({FileChoice::Open, QStringLiteral("Otevři"), ProgramDirectory(),
+                                 QStringLiteral("Cmdéčka (*.%1);;Všechny soubory (*)").arg(ext),
+                                 QStringLiteral("cmd")});
+    if (!path.isEmpty()) OpenInEditor(path);
+}
+
+bool MainWindow::OpenInEditor(const QString& path) {
+    const QFileInfo info(path);
+    const bool form = info.suffix().compare(QStringLiteral("frm"), Qt::CaseInsensitive) == 0;
+    // A form file goes into the upper editor, the data file of the same name into the lower.
+    const QString lowerPath =
+        form ? info.dir().filePath(info.completeBaseName() + QStringLiteral(".dat")) : path;
+    if (form && upper_->Load(path) != LoadResult::Loaded) {
+        Message(QString::fromUtf8(kCannotOpen).arg(NameOf(path)));
+        return false;
+    }
+    switch (lower_->Load(lowerPath)) {
+        case LoadResult::Loaded:
+            break;
+        case LoadResult::TooLarge:
+            Message(QString::fromUtf8(kTooLarge));
+            return false;
+        case LoadResult::CannotOpen:
+            Message(QString::fromUtf8(kCannotOpen).arg(NameOf(lowerPath)));
+            return false;
+    }
+    ShowSplit(form);
+    currentFile_ = lowerPath;
+    SetTitle(NameOf(lowerPath));
+    return true;
+}
+
+bool MainWindow::Save() {
+    if (currentFile_.isEmpty()) return SaveAs();
+    return SaveTo(currentFile_);
+}
+
+bool MainWindow::SaveAs() {
+    const QString path = Choose({FileChoice::Save, QStringLiteral("Ulož jako"), ProgramDirectory(),
+                                 QStringLiteral("Všechny soubory (*)"), QStringLiteral("cmd")});
+    if (path.isEmpty()) return false;
+    return SaveTo(path);
+}
+
+bool MainWindow::SaveTo(const QString& path) {
+    if (!lower_->Save(path)) {
+        Message(QString::fromUtf8(kCannotWrite).arg(NameOf(path)));
+        return false;
+    }
+    currentFile_ = path;
+    SetTitle(NameOf(path));
+    lower_->document()->setModified(false);
+    return true;
+}
+
+void MainWindow::Print() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    printer.setDocName(windowTitle());
+    setEnabled(false);
+    lower_->print(&printer);
+    setEnabled(true);
+    if (printer.printerState() == QPrinter::Error) {
+        Message(QString::fromUtf8(kCannotPrint).arg(NameOf(currentFile_)));
+    }
+}
+
+void MainWindow::Quit() {
+    if (!AskToSave()) return;
+    close();
+}
+
+void MainWindow::ShowFindDialog(bool replace) {
+    if (findDialog_) findDialog_->close();
+    findDialog_ = new FindDialog(replace, searchText_, this);
+    connect(findDialog_, &FindDialog::FindNextRequested, this,
+            [this] { FindNext(findDialog_->What()); });
+    connect(findDialog_, &FindDialog::ReplaceRequested, this,
+            [this] { ReplaceNext(findDialog_->What(), findDialog_->With()); });
+    connect(findDialog_, &FindDialog::ReplaceAllRequested, this,
+            [this] { ReplaceAll(findDialog_->What(), findDialog_->With()); });
+    findDialog_->show();
+}
+
+void MainWindow::FindNextOrAsk() {
+    if (searchText_.isEmpty()) {
+        ShowFindDialog(false);
+    } else {
+        FindNext(searchText_);
+    }
+}
+
+void MainWindow::FindNext(const QString& what) {
+    searchText_ = what;
+    if (!ActiveEditor()->FindNext(what)) Message(QString::fromUtf8(kTextNotFound));
+}
+
+void MainWindow::ReplaceNext(const QString& what, const QString& with) {
+    searchText_ = what;
+    if (!ActiveEditor()->ReplaceNext(what, with)) Message(QString::fromUtf8(kTextNotFound));
+}
+
+void MainWindow::ReplaceAll(const QString& what, const QString& with) {
+    searchText_ = what;
+    if (ActiveEditor()->ReplaceAll(what, with) == 0) Message(QString::fromUtf8(kTextNotFound));
+}
+
+void MainWindow::ChooseFont() {
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, lower_->font(), this, QStringLiteral("Písmo"),
+                                            QFontDialog::MonospacedFonts);
+    if (!chosen) return;
+    lower_->setFont(font);
+    upper_->setFont(font);
+}
+
+}  // namespace kaskom

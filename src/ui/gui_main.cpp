@@ -1,0 +1,57 @@
+// kaskom-gui: the program with its window.
+//
+// A run that asks for no window, or that finds no display, runs as kaskom does, so that
+// kaskom-gui started directly behaves like the hand-over from kaskom.
+//
+// KASKOM_GUI_QUIT_AFTER_PAINT=1 ends the program (exit code 0) once the window has painted
+// its status screen for the first time: the start-up benchmark measures that.
+#include <QApplication>
+#include <QEvent>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/program_parts.h"
+#include "core/session.h"
+#include "ui/main_window.h"
+#include "ui/qt_output.h"
+#include "ui/terminal_view.h"
+#include "ui/window_program.h"
+
+namespace {
+
+/// Ends the event loop after the first paint of the object it watches.
+class QuitAfterPaint : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool seen_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    if (!kaskom::WindowRunWanted(args)) return kaskom::RunHeadlessProgram(args);
+    QApplication app(argc, argv);
+    kaskom::QtOutput output;
+    kaskom::Session session(output);
+    kaskom::PlugInLinks(session);
+    QuitAfterPaint quitAfterPaint;
+    const char* bench = std::getenv("KASKOM_GUI_QUIT_AFTER_PAINT");
+    const bool quitEarly = bench != nullptr && std::string(bench) == "1";
+    return kaskom::RunWindowProgram(session, output, args, kaskom::ProgramActions(),
+                                    [&](kaskom::MainWindow& window) {
+                                        if (quitEarly) {
+                                            window.Terminal()->installEventFilter(&quitAfterPaint);
+                                        }
+                                    });
+}

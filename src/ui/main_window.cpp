@@ -1,0 +1,242 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/error.h"
+#include "jobs/error_end.h"
+#include "ui/editor.h"
+#include "ui/find_dialog.h"
+#include "ui/progress_tray.h"
+#include "ui/qt_output.h"
+#include "ui/terminal_view.h"
+#include "ui/window_texts.h"
+
+namespace kaskom {
+namespace {
+
+QString DefaultChooser(QWidget* parent, const FileChoice& choice) {
+    QFileDialog dialog(parent, choice.title, choice.directory, choice.filters);
+    dialog.setAcceptMode(choice.kind == FileChoice::Save ? QFileDialog::AcceptSave
+                                                         : QFileDialog::AcceptOpen);
+    dialog.setFileMode(choice.kind == FileChoice::Save ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    if (!choice.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(choice.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+void ShowBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kWindowTitle), text, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
+    : QMainWindow(parent),
+      session_(session),
+      output_(output),
+      terminal_(new TerminalView(output)),
+      upper_(new Editor),
+      lower_(new Editor),
+      upperStack_(new QStackedWidget),
+      chooser_(DefaultChooser) {
+    setWindowIcon(ProgramIcon());
+    upperStack_->addWidget(terminal_);
+    upperStack_->addWidget(upper_);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(upperStack_, 1);
+    layout->addWidget(lower_, 1);
+    setCentralWidget(central);
+    BuildMenus();
+    setWindowTitle(QString::fromUtf8(kWindowTitle));
+    output_.SetOwner(this);
+    resize(terminal_->sizeHint().width() + 24, terminal_->sizeHint().height() * 2 + 60);
+    lower_->setFocus();
+}
+
+MainWindow::~MainWindow() {
+    output_.SetOwner(nullptr);
+}
+
+QAction* MainWindow::AddAction(QMenu* menu, const QString& name, const QString& text,
+                               std::function<void()> run, const QKeySequence& shortcut) {
+    auto* action = menu->addAction(text);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    actions_[name] = action;
+    return action;
+}
+
+QAction* MainWindow::Action(const QString& name) const {
+    const auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::BuildMenus() {
+    BuildFileMenu();
+    BuildEditMenu();
+    auto* run = menuBar()->addAction(QStringLiteral("&Proveď"));
+    run->setObjectName(QStringLiteral("run"));
+    connect(run, &QAction::triggered, this, [this] { OpenAndCommunicate(); });
+    actions_[QStringLiteral("run")] = run;
+    BuildActionMenu();
+    BuildHelpMenu();
+}
+
+void MainWindow::BuildFileMenu() {
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Soubor"));
+    AddAction(
+        menu, "new", QStringLiteral("Nový \tCtrl+N"), [this] { NewFile(); },
+        QKeySequence(QStringLiteral("Ctrl+N")));
+    // Ctrl+O belongs to "Otevři a komunikuj"; the entry only shows the text.
+    AddAction(menu, "open", QStringLiteral("Otevři\tCtrl+O"), [this] { OpenFile(); });
+    AddAction(
+        menu, "save", QStringLiteral("Ulož\tCtrl+S"), [this] { Save(); },
+        QKeySequence(QStringLiteral("Ctrl+S")));
+    AddAction(
+        menu, "saveAs", QStringLiteral("Ulož jako...\tCtrl+Alt+S"), [this] { SaveAs(); },
+        QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    AddAction(
+        menu, "print", QStringLiteral("Tiskni\tCtrl+P"), [this] { Print(); },
+        QKeySequence(QStringLiteral("Ctrl+P")));
+    menu->addSeparator();
+    AddAction(menu, "quit", QStringLiteral("&Konec"), [this] { Quit(); });
+}
+
+void MainWindow::BuildEditMenu() {
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("Editace"));
+    // The editor handles Ctrl+Z, Ctrl+X, Ctrl+C, Ctrl+V and Del itself; the entries show them.
+    AddAction(menu, "undo", QStringLiteral("Zpět\tCtrl+Z"), [this] { ActiveEditor()->undo(); });
+    menu->addSeparator();
+    AddAction(menu, "cut", QStringLiteral("Vyjmi\tCtrl+X"), [this] { ActiveEditor()->cut(); });
+    AddAction(menu, "copy", QStringLiteral("Kopíruj\tCtrl+C"), [this] { ActiveEditor()->copy(); });
+    AddAction(menu, "paste", QStringLiteral("Vlož\tCtrl+V"), [this] { ActiveEditor()->paste(); });
+    AddAction(menu, "delete", QStringLiteral("Smaž\tDel"),
+              [this] { ActiveEditor()->textCursor().removeSelectedText(); });
+    menu->addSeparator();
+    AddAction(menu, "selectAll", QStringLiteral("Vyber vše"),
+              [this] { ActiveEditor()->selectAll(); });
+    menu->addSeparator();
+    AddAction(
+        menu, "find", QStringLiteral("Najdi\tCtrl+F"), [this] { ShowFindDialog(false); },
+        QKeySequence(QStringLiteral("Ctrl+F")));
+    AddAction(
+        menu, "findNext", QStringLiteral("Najdi další\tF3"), [this] { FindNextOrAsk(); },
+        QKeySequence(Qt::Key_F3));
+    AddAction(
+        menu, "replace", QStringLiteral("Nahraď\tCtrl+R"), [this] { ShowFindDialog(true); },
+        QKeySequence(QStringLiteral("Ctrl+R")));
+    menu->addSeparator();
+    AddAction(menu, "font", QStringLiteral("Písmo"), [this] { ChooseFont(); });
+    connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateEditActions);
+}
+
+void MainWindow::BuildActionMenu() {
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Akce"));
+    AddAction(
+        menu, "communicate", QStringLiteral("&Komunikuj!"), [this] { CommunicateCurrent(); },
+        QKeySequence(QStringLiteral("Ctrl+K")));
+    AddAction(
+        menu, "openAndCommunicate", QStringLiteral("&Otevři a komunikuj"),
+        [this] { OpenAndCommunicate(); }, QKeySequence(QStringLiteral("Ctrl+O")));
+    menu->addSeparator();
+    AddAction(menu, "setPort", QStringLiteral("&Nastav číslo portu"), [this] { Rewrite(1); });
+    AddAction(menu, "setSpeed", QStringLiteral("Nastav &rychlost"), [this] { Rewrite(2); });
+    AddAction(menu, "setTerminal", QStringLiteral("Nastav číslo &terminálu"),
+              [this] { Rewrite(4); });
+    menu->addSeparator();
+    AddAction(menu, "dateTime", QStringLiteral("&Datum a čas"), [this] { DateAndTime(); });
+    QMenu* logo = menu->addMenu(QStringLiteral("Konvertuj &graf. logo"));
+    AddAction(logo, "logo1", QStringLiteral("První"), [this] { NotAvailable(); });
+    AddAction(logo, "logo2", QStringLiteral("Druhé"), [this] { NotAvailable(); });
+    AddAction(menu, "verifyJournal", QStringLiteral("&Verifikuj žurnál"),
+              [this] { VerifyJournalFile(); });
+    AddAction(menu, "analyzePlu", QStringLiteral("&Analyzuj PLU"), [this] { NotAvailable(); });
+    AddAction(menu, "regeneratePlu", QStringLiteral("&Regeneruj závěrku PLU"),
+              [this] { NotAvailable(); });
+    QMenu* find = menu->addMenu(QStringLiteral("Najdi kasu (Alt/&F)"));
+    AddAction(find, "findTerminal1", QStringLiteral("Terminál   &1"),
+              [this] { SearchRegister(false); });
+    AddAction(find, "findTerminals10", QStringLiteral("Terminály 1-1&0"),
+              [this] { SearchRegister(true); });
+}
+
+void MainWindow::BuildHelpMenu() {
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Nápověda"));
+    AddAction(menu, "help", QStringLiteral("&Nápověda"), [this] { ShowHelp(); });
+    AddAction(menu, "about", QStringLiteral("&O programu"), [this] { ShowAbout(); });
+}
+
+Editor* MainWindow::ActiveEditor() const {
+    return SplitView() && upper_->hasFocus() ? upper_ : lower_;
+}
+
+bool MainWindow::SplitView() const {
+    return upperStack_->currentWidget() == upper_;
+}
+
+void MainWindow::UpdateEditActions() {
+    Editor* editor = ActiveEditor();
+    const bool selected = editor->textCursor().hasSelection();
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    Action("undo")->setEnabled(editor->document()->isUndoAvailable());
+    Action("paste")->setEnabled(clip != nullptr && clip->hasText());
+    Action("cut")->setEnabled(selected);
+    Action("copy")->setEnabled(selected);
+    Action("delete")->setEnabled(selected);
+}
+
+void MainWindow::SetTitle(const QString& fileName) {
+    const QString name = fileName.isEmpty() ? QString::fromUtf8(kUntitled) : fileName;
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromUtf8(kWindowTitle), name));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing through the frame ends the program without asking about the editor's text.
+    if (findDialog_) findDialog_->close();
+    event->accept();
+    session_.exit.Request(0);
+}
+
+void MainWindow::Guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        RunErrorEnd(session_, failure);
+    } catch (const std::exception& unexpected) {
+        RunErrorEnd(session_, unexpected);
+    }
+}
+
+void MainWindow::Message(const QString& text) {
+    ShowBox(this, text);
+}
+
+QString MainWindow::Choose(const FileChoice& choice) {
+    return chooser_(this, choice);
+}
+
+QString MainWindow::ProgramDirectory() const {
+    const std::string& dir = session_.settings.ProgramDir;
+    return dir.empty() ? QDir::currentPath() : QString::fromStdString(dir);
+}
+
+}  // namespace kaskom

@@ -1,0 +1,135 @@
+// MainWindow: the program's window: the status screen above, the editor below, the menu.
+//
+// The menu entries carry their exact texts and accelerators; each action runs on the GUI
+// thread. Actions of other parts of the program that fail end the program through the error
+// end (the box is shown, then the program ends with the error code), as everywhere. File
+// choosers are replaceable so that tests can pick files without a dialog.
+//
+//   MainWindow window(session, output);
+//   window.show();
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+
+#include "core/session.h"
+#include "ui/find_dialog.h"
+
+class QStackedWidget;
+
+namespace kaskom {
+
+class Editor;
+class QtOutput;
+class TerminalView;
+
+/// What a file chooser is asked for.
+struct FileChoice {
+    enum Kind { Open, Save } kind = Open;
+    QString title;
+    QString directory;
+    QString filters;  ///< Qt's filter syntax, ";;" between filters
+    QString defaultSuffix;
+};
+/// Returns the chosen path, or an empty string when cancelled.
+using FileChooser = std::function<QString(QWidget* parent, const FileChoice&)>;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    MainWindow(Session& session, QtOutput& output, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// The action of a menu entry by its name ("new", "open", "save", "saveAs", "print",
+    /// "quit", "undo", "cut", "copy", "paste", "delete", "selectAll", "find", "findNext",
+    /// "replace", "font", "run", "communicate", "openAndCommunicate", "setPort", "setSpeed",
+    /// "setTerminal", "dateTime", "logo1", "logo2", "verifyJournal", "analyzePlu",
+    /// "regeneratePlu", "findTerminal1", "findTerminals10", "help", "about").
+    QAction* Action(const QString& name) const;
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+
+    Editor* LowerEditor() const { return lower_; }
+    Editor* UpperEditor() const { return upper_; }
+    TerminalView* Terminal() const { return terminal_; }
+    bool SplitView() const;
+    QString CurrentFile() const { return currentFile_; }
+    FindDialog* OpenFindDialog() const { return findDialog_; }
+
+    /// Loads a file into the editor as the menu's Open does, without the chooser.
+    bool OpenInEditor(const QString& path);
+    /// Saves to `path` and makes it the current file; false (with the message) on failure.
+    bool SaveTo(const QString& path);
+    /// Runs a command file as "Otevři a komunikuj" does after the chooser.
+    void Communicate(const QString& path);
+    /// "Text nenalezen!" searches with the dialog's text, as its buttons do.
+    void FindNext(const QString& what);
+    void ReplaceNext(const QString& what, const QString& with);
+    void ReplaceAll(const QString& what, const QString& with);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildMenus();
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildActionMenu();
+    void BuildHelpMenu();
+    QAction* AddAction(QMenu* menu, const QString& name, const QString& text,
+                       std::function<void()> run, const QKeySequence& shortcut = {});
+    void UpdateEditActions();
+    Editor* ActiveEditor() const;
+    void SetTitle(const QString& fileName);
+
+    // Soubor
+    void NewFile();
+    void OpenFile();
+    bool Save();
+    bool SaveAs();
+    void Print();
+    void Quit();
+    bool AskToSave();
+    void ShowSplit(bool split);
+    // Editace
+    void ShowFindDialog(bool replace);
+    void FindNextOrAsk();
+    void ChooseFont();
+    // Akce and Nápověda
+    void CommunicateCurrent();
+    void OpenAndCommunicate();
+    void Rewrite(unsigned what);
+    void VerifyJournalFile();
+    void SearchRegister(bool tenTerminals);
+    void NotAvailable();
+    /// True (with a message) while a job's worker runs.
+    bool WorkerBusy();
+    void DateAndTime();
+    void ShowHelp();
+    void ShowAbout();
+
+    /// Runs an action of another part; a failure ends the program through the error end.
+    void Guarded(const std::function<void()>& action);
+    void Message(const QString& text);
+    QString Choose(const FileChoice& choice);
+    QString ProgramDirectory() const;
+
+    Session& session_;
+    QtOutput& output_;
+    TerminalView* terminal_;
+    Editor* upper_;
+    Editor* lower_;
+    QStackedWidget* upperStack_;
+    std::map<QString, QAction*> actions_;
+    FileChooser chooser_;
+    QString currentFile_;
+    QString searchText_;
+    QPointer<FindDialog> findDialog_;
+};
+
+/// Shows a box with the window's title and waits for it (GUI thread).
+void ShowBox(QWidget* parent, const QString& text);
+
+}  // namespace kaskom

@@ -1,0 +1,163 @@
+#include "ui/qt_output.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include "ui/cp1250.h"
+#include "ui/progress_tray.h"
+#include "ui/window_texts.h"
+
+namespace kaskom {
+namespace {
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Stop:
+            return QMessageBox::Critical;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Exclamation:
+            break;
+    }
+    return QMessageBox::Warning;
+}
+
+}  // namespace
+
+struct QtOutput::Pending {
+    bool done = false;
+    int result = 0;
+};
+
+QString MessageText(std::string_view utf8) {
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QtOutput::QtOutput() : tray_(std::make_unique<ProgressTray>()) {
+    screen_.bell = [this] { Post([] { QApplication::beep(); }); };
+}
+
+QtOutput::~QtOutput() = default;
+
+void QtOutput::Close() {
+    std::lock_guard lock(waitMutex_);
+    closing_ = true;
+    answered_.notify_all();
+}
+
+int QtOutput::OnGuiThread(std::function<int()> show, int fallback) {
+    if (QThread::currentThread() == thread()) return show();
+    auto pending = std::make_shared<Pending>();
+    {
+        std::lock_guard lock(waitMutex_);
+        if (closing_) return fallback;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, pending, show = std::move(show)] {
+            {
+                std::lock_guard lock(waitMutex_);
+                if (closing_) return;
+            }
+            const int result = show();
+            std::lock_guard lock(waitMutex_);
+            pending->result = result;
+            pending->done = true;
+            answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(waitMutex_);
+    answered_.wait(lock, [&] { return pending->done || closing_; });
+    return pending->done ? pending->result : fallback;
+}
+
+void QtOutput::Post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void QtOutput::ShowMessage(std::string_view text, MessageIcon icon) {
+    const QString shown = MessageText(text);
+    OnGuiThread(
+        [this, shown, icon] {
+            QMessageBox box(BoxIcon(icon), QString::fromUtf8(kWindowTitle), shown, QMessageBox::Ok,
+                            owner_);
+            return box.exec();
+        },
+        0);
+}
+
+bool QtOutput::Ask(std::string_view question, bool defaultYes) {
+    const QString shown = MessageText(question);
+    const int answer = OnGuiThread(
+        [this, shown, defaultYes] {
+            QMessageBox box(QMessageBox::Question, QString::fromUtf8(kWindowTitle), shown,
+                            QMessageBox::Yes | QMessageBox::No, owner_);
+            box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+            return box.exec();
+        },
+        defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void QtOutput::PrintStatus(std::string_view text, bool addCr) {
+    const std::string bytes = Utf8ToCp1250(text);
+    bool signal = false;
+    {
+        std::lock_guard lock(screenMutex_);
+        screen_.Write(bytes);
+        if (addCr) screen_.Put('\r');
+        signal = !changeSignalled_;
+        changeSignalled_ = true;
+    }
+    if (signal) emit ScreenChanged();
+}
+
+ScreenSnapshot QtOutput::Snapshot() const {
+    ScreenSnapshot copy;
+    std::lock_guard lock(screenMutex_);
+    for (int r = 0; r < StatusScreen::kRows; ++r) {
+        const std::string row = screen_.Row(r);
+        std::copy(row.begin(), row.end(), copy.cells[r].begin());
+    }
+    copy.column = screen_.CursorColumn();
+    copy.row = screen_.CursorRow();
+    changeSignalled_ = false;
+    return copy;
+}
+
+bool QtOutput::PortOpen() const {
+    std::lock_guard lock(screenMutex_);
+    return portOpen_;
+}
+
+void QtOutput::PortOpenChanged(bool open) noexcept {
+    {
+        std::lock_guard lock(screenMutex_);
+        portOpen_ = open;
+    }
+    emit PortStateChanged(open);
+}
+
+void QtOutput::Beep(std::int32_t) {
+    Post([] { QApplication::beep(); });
+}
+
+void QtOutput::StartProgressIcon(ProgressKind kind, int divisor) {
+    Post([this, kind, divisor] { tray_->Start(kind, divisor); });
+}
+
+void QtOutput::ProgressTick(ProgressKind kind) {
+    Post([this, kind] { tray_->Tick(kind); });
+}
+
+void QtOutput::StopProgressIcon(ProgressKind kind) {
+    Post([this, kind] { tray_->Stop(kind); });
+}
+
+}  // namespace kaskom

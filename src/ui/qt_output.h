@@ -1,0 +1,92 @@
+// QtOutput: the Output of the window program.
+//
+// Message boxes and questions are shown on the GUI thread with the title "Komunikace s
+// ER-A280N/F"; a worker that raises one waits until the user has answered. The status
+// screen is kept here behind a mutex: any thread writes it, the terminal view copies it
+// (Snapshot) to paint, so no thread reads cells another is writing. Beeps and the progress
+// icon are passed to the GUI thread without waiting. Status text arrives in UTF-8 and is
+// stored as CP1250 bytes, as on the register's side.
+//
+// Once the program is ending (Close), boxes raised by a worker no longer wait: they take
+// the default answer, so that the worker can finish while no event loop runs.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "core/output.h"
+#include "core/status_screen.h"
+
+namespace kaskom {
+
+class ProgressTray;
+
+/// A copy of the status screen: the cells and the cursor.
+struct ScreenSnapshot {
+    std::array<std::array<char, StatusScreen::kColumns>, StatusScreen::kRows> cells{};
+    int column = 0;
+    int row = 0;
+    bool operator==(const ScreenSnapshot&) const = default;
+};
+
+class QtOutput : public QObject, public Output {
+    Q_OBJECT
+
+  public:
+    QtOutput();
+    ~QtOutput() override;
+
+    void ShowMessage(std::string_view text, MessageIcon icon) override;
+    bool Ask(std::string_view question, bool defaultYes) override;
+    void PrintStatus(std::string_view text, bool addCr) override;
+    void Beep(std::int32_t sound) override;
+    void StartProgressIcon(ProgressKind kind, int divisor) override;
+    void ProgressTick(ProgressKind kind) override;
+    void StopProgressIcon(ProgressKind kind) override;
+    void PortOpenChanged(bool open) noexcept override;
+
+    /// The owner of the boxes (the main window); null: boxes without owner.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+    /// The program is ending: waiting boxes are released, new ones answer by default.
+    void Close();
+
+    ScreenSnapshot Snapshot() const;
+    bool PortOpen() const;
+    /// The notification-area icon (null where the desktop has none).
+    ProgressTray* Tray() const { return tray_.get(); }
+
+  signals:
+    /// The screen changed; emitted at most once until the next Snapshot.
+    void ScreenChanged();
+    void PortStateChanged(bool open);
+
+  private:
+    struct Pending;
+    /// Runs `show` on the GUI thread and returns its result; `fallback` when the program is
+    /// ending.
+    int OnGuiThread(std::function<int()> show, int fallback);
+    void Post(std::function<void()> call);
+
+    mutable std::mutex screenMutex_;
+    StatusScreen screen_;
+    mutable bool changeSignalled_ = false;  ///< a ScreenChanged is on its way
+    bool portOpen_ = false;
+
+    std::mutex waitMutex_;
+    std::condition_variable answered_;
+    bool closing_ = false;
+
+    QPointer<QWidget> owner_;
+    std::unique_ptr<ProgressTray> tray_;
+};
+
+/// Message text with its CR, CR LF and LF line breaks as "\n".
+QString MessageText(std::string_view utf8);
+
+}  // namespace kaskom

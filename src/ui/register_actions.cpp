@@ -1,0 +1,126 @@
+// The "Akce" and "Nápověda" entries of the main window.
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "convert/journal_digest.h"
+#include "jobs/command_file_rewrite.h"
+#include "jobs/transfer.h"
+#include "serial/register_search.h"
+#include "serial/serial_port.h"
+#include "ui/help_text.h"
+#include "ui/main_window.h"
+#include "ui/port_dialog.h"
+#include "ui/window_texts.h"
+
+namespace kaskom {
+
+bool MainWindow::WorkerBusy() {
+    // The job's worker reads the settings these actions write: they wait for its end.
+    if (!session_.transfer.workerRunning) return false;
+    Message(QString::fromUtf8(kJobStillRunning));
+    return true;
+}
+
+void MainWindow::CommunicateCurrent() {
+    Guarded([this] { StartTransfer(session_); });
+}
+
+void MainWindow::OpenAndCommunicate() {
+    const QString ext = QString::fromStdString(session_.settings.CommandExtension);
+    const QString path = Choose({FileChoice::Open,
+                                 QStringLiteral("Otevři a komunikuj"),
+                                 ProgramDirectory(),
+                                 QStringLiteral("Cmdéčka (*.%1);;Všechny soubory (*)").arg(ext),
+                                 {}});
+    if (!path.isEmpty()) Communicate(path);
+}
+
+void MainWindow::Communicate(const QString& path) {
+    if (WorkerBusy()) return;
+    // Only the name counts: command files live in the program's directory.
+    const QString name = QFileInfo(path).fileName();
+    session_.settings.CommandFileName = name.toStdString();
+    SetTitle(name);
+    CommunicateCurrent();
+}
+
+void MainWindow::Rewrite(unsigned what) {
+    if (WorkerBusy()) return;
+    Guarded([this, what] {
+        RewriteFromMenu(session_, what, [this](const DialogFields& presets) {
+            return RunPortDialog(this, presets);
+        });
+    });
+}
+
+void MainWindow::VerifyJournalFile() {
+    const QString path = Choose({FileChoice::Open,
+                                 QStringLiteral("Verifikuj žurnál"),
+                                 ProgramDirectory(),
+                                 QStringLiteral("Soubory žurnálu (*.txt);;Všechny soubory (*)"),
+                                 {}});
+    if (path.isEmpty()) return;
+    Guarded([this, &path] {
+        const std::uint32_t faults = VerifyJournal(session_, path.toStdString());
+        Message(QString::fromUtf8(faults == 0 ? kJournalIntact : kJournalBroken));
+    });
+}
+
+void MainWindow::SearchRegister(bool tenTerminals) {
+    if (WorkerBusy()) return;
+    Guarded([this, tenTerminals] {
+        SerialPort port(session_);
+        if (tenTerminals) {
+            FindRegisterTerminals(session_, port, 10);
+        } else {
+            FindRegisterFromMenu(session_, port, SleepingWait());
+        }
+    });
+}
+
+void MainWindow::NotAvailable() {
+    Message(QString::fromUtf8(kNotInThisBuild));
+}
+
+void MainWindow::DateAndTime() {
+    // With Shift held: the VAT rates and transaction texts instead. Neither is built yet.
+    NotAvailable();
+}
+
+void MainWindow::ShowHelp() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Stručný popis programu"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QPlainTextEdit(QString::fromUtf8(HelpText()), &dialog);
+    text->setReadOnly(true);
+    text->setMinimumSize(640, 420);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+void MainWindow::ShowAbout() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("O programu"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* icon = new QLabel(&dialog);
+    icon->setPixmap(windowIcon().pixmap(32, 32));
+    layout->addWidget(icon);
+    layout->addWidget(new QLabel(QStringLiteral("Komunikace s pokladnou %1").arg("ER-A280N/F")));
+    layout->addWidget(new QLabel(QStringLiteral("pro Linux.")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Verze %1 %2 ").arg(QString::fromUtf8(kProgramVersion), " ")));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+}  // namespace kaskom

@@ -1,0 +1,116 @@
+#include "ui/window_program.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <thread>
+
+#include "app/handover.h"
+#include "core/builtin_command_files.h"
+#include "core/command_line.h"
+#include "core/error.h"
+#include "core/ini_file.h"
+#include "core/recording_output.h"
+#include "core/session.h"
+#include "jobs/error_end.h"
+#include "jobs/transfer.h"
+#include "ui/main_window.h"
+#include "ui/qt_output.h"
+
+namespace kaskom {
+namespace {
+
+/// Waits for the run's exit request on its own thread and ends the event loop with it.
+class ExitWatcher {
+  public:
+    explicit ExitWatcher(Session& session)
+        : thread_([&session] {
+              const int code = session.exit.Wait();
+              QMetaObject::invokeMethod(
+                  qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+          }) {}
+    ~ExitWatcher() { thread_.join(); }
+    ExitWatcher(const ExitWatcher&) = delete;
+    ExitWatcher& operator=(const ExitWatcher&) = delete;
+
+  private:
+    std::thread thread_;
+};
+
+bool SingleActionAsked(const Settings& s) {
+    return s.TimeMode || s.FirmwareMode || s.FindMode || s.CardFindMode;
+}
+
+/// Steps up to the start of the transfer; failures raise.
+void Start(Session& session, MainWindow& window, const SingleActions& actions,
+           bool& transferReached) {
+    Settings& s = session.settings;
+    SetRunDefaults(s);
+    ReadSettingsFile(session);
+    // Without a command file the window is shown whatever "okno" says: a hidden window with
+    // nothing to run would be an idle process nobody can end.
+    if (!s.RunCommandFile && !SingleActionAsked(s)) s.WindowShown = true;
+    if (s.WindowShown) window.show();
+    PrintSettingsIfDebug(session);
+    if (const int code = RunSingleAction(session, actions); code >= 0) {
+        session.exit.Request(code);
+        return;
+    }
+    if (s.RunCommandFile) {
+        transferReached = true;
+        StartTransfer(session);
+    }
+    WriteBuiltInCommandFiles(session);
+}
+
+}  // namespace
+
+bool WindowRunWanted(std::span<const std::string> args) {
+    RecordingOutput silent;
+    Session scratch(silent);
+    if (ParseCommandLine(scratch, args).action != CommandLineAction::Run) return false;
+    // A Qt platform that needs no display server (offscreen, linuxfb, vnc ...) counts too.
+    const std::string platform =
+        std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const bool serverless =
+        !platform.empty() && !platform.starts_with("xcb") && !platform.starts_with("wayland");
+    const bool screen = DisplayAvailable() || serverless;
+    return screen && WantsWindow(scratch);
+}
+
+int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::string> args,
+                     const SingleActions& actions,
+                     const std::function<void(MainWindow&)>& windowMade) {
+    if (!SystemKnown()) {
+        output.ShowMessage("Program pracuje v neznamem operacnim systemu!", MessageIcon::Stop);
+        return 0;
+    }
+    const CommandLineOutcome outcome = ParseCommandLine(session, args);
+    if (outcome.action != CommandLineAction::Run) {
+        return outcome.action == CommandLineAction::Exit ? outcome.exitCode : 0;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainWindow window(session, output);
+    if (windowMade) windowMade(window);
+    int code = 0;
+    {
+        ExitWatcher watcher(session);
+        bool transferReached = false;
+        try {
+            Start(session, window, actions, transferReached);
+        } catch (const Failure& failure) {
+            RunErrorEnd(session, failure);
+            if (transferReached) WriteBuiltInCommandFiles(session);
+        } catch (const std::exception& unexpected) {
+            RunErrorEnd(session, unexpected);
+            if (transferReached) WriteBuiltInCommandFiles(session);
+        }
+        code = QApplication::exec();
+        output.Close();
+        session.exit.Request(code);  // releases the watcher when the loop ended otherwise
+    }
+    window.hide();
+    JoinTransferWorker(session);
+    return session.exit.Code().value_or(code);
+}
+
+}  // namespace kaskom

@@ -1,0 +1,24 @@
+// The window's own texts, in UTF-8, used exactly as written.
+#pragma once
+
+namespace kaskom {
+
+inline constexpr const char* kWindowTitle = "Komunikace s ER-A280N/F";
+inline constexpr const char* kUntitled = "(bez názvu)";
+inline constexpr const char* kSaveQuestion = "Mám uložit změny provedené v souboru %1?";
+inline constexpr const char* kCannotOpen = "Nemohu otevřít soubor %1!";
+inline constexpr const char* kCannotWrite = "Nelze zapsat soubor %1";
+inline constexpr const char* kCannotPrint = "Could not print file %1";
+inline constexpr const char* kTooLarge = "Soubor je prilis velky.";
+inline constexpr const char* kTextNotFound = "Text nenalezen!";
+inline constexpr const char* kJournalBroken = "Soubor žurnálu je porušen.";
+inline constexpr const char* kJournalIntact = "Soubor žurnálu je v pořádku.";
+inline constexpr const char* kNoRegisterFound =
+    "Nenalezl jsem zadnou pokladnu.\nZkuste hledání opakovat.\n";
+inline constexpr const char* kNotInThisBuild =
+    "Tato akce není v této verzi programu k dispozici "
+    "(not available in this build).";
+inline constexpr const char* kJobStillRunning = "Předchozí komunikace ještě neskončila.";
+inline constexpr const char* kProgramVersion = "4.70";
+
+}  // namespace kaskom

@@ -1,0 +1,133 @@
+// Running command files from the window, and how a run through the window program ends.
+#include <QTest>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/program_parts.h"
+#include "sim/simulator_thread.h"
+#include "ui/terminal_view.h"
+#include "ui/window_program.h"
+#include "window_fixture.h"
+
+namespace kaskom::test {
+namespace {
+
+constexpr const char* kJob = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
+
+/// The part of a log line after date and time: "code,terminal,command;port,place".
+std::string LastOutcome(const std::string& log) {
+    std::istringstream lines(log);
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line)) last = line;
+    if (!last.empty() && last.back() == '\r') last.pop_back();
+    const auto second = last.find(',', last.find(',') + 1);
+    return second == std::string::npos ? last : last.substr(second + 1);
+}
+
+/// A simulated register at 38400 baud, terminal 1, with its sample memory in `memory`.
+sim::SimOptions RegisterIn(const std::filesystem::path& memory) {
+    sim::SimOptions options;
+    options.memoryDir = memory;
+    return options;
+}
+
+/// COM1 of this process names a device for the length of a test.
+class Com1 {
+  public:
+    explicit Com1(const std::string& device) { ::setenv("KASKOM_COM1", device.c_str(), 1); }
+    ~Com1() { ::unsetenv("KASKOM_COM1"); }
+};
+
+class RunTest : public WindowTest {
+  protected:
+    RunTest() {
+        PlugInLinks(session);
+        session.settings.WindowShown = true;
+        session.settings.CommandExtension = "cmd";
+    }
+};
+
+TEST_F(RunTest, CtrlORunsTheChosenCommandFileAgainstTheRegister) {
+    sim::SimulatorThread sim(RegisterIn(dir / "register"));
+    Com1 com1(sim.DevicePath());
+    session.settings.Debug = true;  // the run prints its steps on the status screen
+    session.settings.CommandDelay = 100;
+    dir.Write("t.cmd", kJob);
+    chosen = Path("t.cmd");
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.JobsDone == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.transfer.workerRunning; }, 5000));
+    EXPECT_EQ(window->windowTitle(), "Komunikace s ER-A280N/F - t.cmd");
+    EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
+    EXPECT_EQ(dir.Read("err"), "0");
+    EXPECT_EQ(dir.Read("error.txt"), "151\r\n");
+    EXPECT_FALSE(dir.Read("P_TAX.dat").empty());
+    EXPECT_TRUE(boxes.Texts().contains("Komunikace uspesne ukoncena."));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->Terminal()->Shown() == output.Snapshot(); }, 5000));
+    std::string screen;
+    for (const auto& row : window->Terminal()->Shown().cells) screen.append(row.begin(), row.end());
+    EXPECT_NE(screen.find("Pracuji se souborem P_TAX.dat."), std::string::npos) << screen;
+    EXPECT_FALSE(session.exit.Code().has_value());  // the window stays open
+}
+
+TEST_F(RunTest, CommunicateFailuresEndTheProgram) {
+    struct Case {
+        const char* chosen;  ///< nothing: "Komunikuj!" without a command file
+        std::uint32_t place;
+    };
+    for (const Case c : {Case{nullptr, 1}, Case{"job.txt", 3}}) {
+        QtOutput out;
+        Session run(out);
+        run.settings.ProgramDir = dir.Prefix();
+        run.settings.WindowShown = true;
+        MainWindow w(run, out);
+        w.SetFileChooser(
+            [&](QWidget*, const FileChoice&) { return Path(c.chosen ? c.chosen : ""); });
+        dir.Write("job.txt", kJob);
+        w.Action(c.chosen ? "openAndCommunicate" : "communicate")->trigger();
+        EXPECT_EQ(run.exit.Code(), 50) << c.place;
+        EXPECT_EQ(run.settings.ErrorPlace, c.place);
+        EXPECT_EQ(dir.Read("err"), "1");
+        out.Close();
+    }
+    EXPECT_EQ(boxes.Texts().size(), 2);  // each failure showed its box
+}
+
+/// The whole window program, as kaskom-gui runs it.
+int RunProgramWithWindow(const std::vector<std::string>& args) {
+    QtOutput out;
+    Session session(out);
+    PlugInLinks(session);
+    return RunWindowProgram(session, out, args, ProgramActions());
+}
+
+TEST(WindowProgramTest, WorkerFailureShowsItsBoxThenEndsWithItsCode) {
+    TempDir dir;
+    dir.Write("t.cmd", kJob);
+    Com1 com1((dir / "no-such-device").string());
+    BoxWatcher boxes;
+    const int code = RunProgramWithWindow({dir.Prefix() + "kaskom", "t.cmd", "/window"});
+    EXPECT_EQ(code, 92);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("Chyba 92")) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(dir.Read("err"), "1");
+    EXPECT_TRUE(dir.Exists("timd.cmx"));  // the built-in command files were written
+}
+
+TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
+    TempDir dir;
+    dir.Write("t.cmd", kJob);
+    dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
+    sim::SimulatorThread sim(RegisterIn(dir / "register"));
+    Com1 com1(sim.DevicePath());
+    BoxWatcher boxes;
+    EXPECT_EQ(RunProgramWithWindow({dir.Prefix() + "kaskom", "t.cmd", "/mess"}), 0);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Komunikace uspesne ukoncena."});
+    EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
+    EXPECT_EQ(dir.Read("error.txt"), "151\r\n");
+}
+
+}  // namespace
+}  // namespace kaskom::test
