@@ -17,8 +17,13 @@
 #include "ui/find_dialog.h"
 #include "ui/progress_tray.h"
 #include "ui/qt_output.h"
+#include "ui/qt_utility_dialogs.h"
 #include "ui/terminal_view.h"
 #include "ui/window_texts.h"
+#include "utilities/logo_conversion.h"
+#include "utilities/plu_analysis.h"
+#include "utilities/plu_sales.h"
+#include "utilities/utility_context.h"
 
 namespace kaskom {
 namespace {
@@ -50,7 +55,10 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
       upper_(new Editor),
       lower_(new Editor),
       upperStack_(new QStackedWidget),
-      chooser_(DefaultChooser) {
+      chooser_(DefaultChooser),
+      dialogs_(std::make_unique<QtUtilityDialogs>(
+          this, [this](const FileChoice& choice) { return Choose(choice); })),
+      utilities_(std::make_unique<UtilityContext>(session, *dialogs_)) {
     setWindowIcon(ProgramIcon());
     upperStack_->addWidget(terminal_);
     upperStack_->addWidget(upper_);
@@ -165,13 +173,16 @@ void MainWindow::BuildActionMenu() {
     menu->addSeparator();
     AddAction(menu, "dateTime", QStringLiteral("&Datum a čas"), [this] { DateAndTime(); });
     QMenu* logo = menu->addMenu(QStringLiteral("Konvertuj &graf. logo"));
-    AddAction(logo, "logo1", QStringLiteral("První"), [this] { NotAvailable(); });
-    AddAction(logo, "logo2", QStringLiteral("Druhé"), [this] { NotAvailable(); });
+    AddAction(logo, "logo1", QStringLiteral("První"),
+              [this] { RunUtility([](UtilityContext& c) { ConvertLogo(c, 1); }); });
+    AddAction(logo, "logo2", QStringLiteral("Druhé"),
+              [this] { RunUtility([](UtilityContext& c) { ConvertLogo(c, 2); }); });
     AddAction(menu, "verifyJournal", QStringLiteral("&Verifikuj žurnál"),
               [this] { VerifyJournalFile(); });
-    AddAction(menu, "analyzePlu", QStringLiteral("&Analyzuj PLU"), [this] { NotAvailable(); });
+    AddAction(menu, "analyzePlu", QStringLiteral("&Analyzuj PLU"),
+              [this] { RunUtility(AnalysePlu); });
     AddAction(menu, "regeneratePlu", QStringLiteral("&Regeneruj závěrku PLU"),
-              [this] { NotAvailable(); });
+              [this] { RunUtility(RegeneratePluSales); });
     QMenu* find = menu->addMenu(QStringLiteral("Najdi kasu (Alt/&F)"));
     AddAction(find, "findTerminal1", QStringLiteral("Terminál   &1"),
               [this] { SearchRegister(false); });

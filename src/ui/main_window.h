@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "core/session.h"
 #include "ui/find_dialog.h"
@@ -23,6 +24,8 @@ namespace kaskom {
 
 class Editor;
 class QtOutput;
+class QtUtilityDialogs;
+struct UtilityContext;
 class TerminalView;
 
 /// What a file chooser is asked for.
@@ -103,7 +106,8 @@ class MainWindow : public QMainWindow {
     void Rewrite(unsigned what);
     void VerifyJournalFile();
     void SearchRegister(bool tenTerminals);
-    void NotAvailable();
+    /// Runs a register utility with the window's utility context.
+    void RunUtility(const std::function<void(UtilityContext&)>& utility, bool usesRegister = true);
     /// True (with a message) while a job's worker runs.
     bool WorkerBusy();
     void DateAndTime();
@@ -127,6 +131,8 @@ class MainWindow : public QMainWindow {
     QString currentFile_;
     QString searchText_;
     QPointer<FindDialog> findDialog_;
+    std::unique_ptr<QtUtilityDialogs> dialogs_;
+    std::unique_ptr<UtilityContext> utilities_;
 };
 
 /// Shows a box with the window's title and waits for it (GUI thread).

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "convert/journal_digest.h"
 #include "jobs/command_file_rewrite.h"
 #include "jobs/transfer.h"
 #include "serial/register_search.h"
@@ -16,6 +15,10 @@
 #include "ui/main_window.h"
 #include "ui/port_dialog.h"
 #include "ui/window_texts.h"
+#include "utilities/clock_and_firmware.h"
+#include "utilities/journal_check.h"
+#include "utilities/utility_context.h"
+#include "utilities/vat_rates.h"
 
 namespace kaskom {
 
@@ -59,16 +62,7 @@ void MainWindow::Rewrite(unsigned what) {
 }
 
 void MainWindow::VerifyJournalFile() {
-    const QString path = Choose({FileChoice::Open,
-                                 QStringLiteral("Verifikuj žurnál"),
-                                 ProgramDirectory(),
-                                 QStringLiteral("Soubory žurnálu (*.txt);;Všechny soubory (*)"),
-                                 {}});
-    if (path.isEmpty()) return;
-    Guarded([this, &path] {
-        const std::uint32_t faults = VerifyJournal(session_, path.toStdString());
-        Message(QString::fromUtf8(faults == 0 ? kJournalIntact : kJournalBroken));
-    });
+    RunUtility([](UtilityContext& context) { VerifyJournalFromMenu(context); }, false);
 }
 
 void MainWindow::SearchRegister(bool tenTerminals) {
@@ -83,13 +77,21 @@ void MainWindow::SearchRegister(bool tenTerminals) {
     });
 }
 
-void MainWindow::NotAvailable() {
-    Message(QString::fromUtf8(kNotInThisBuild));
+void MainWindow::RunUtility(const std::function<void(UtilityContext&)>& utility,
+                            bool usesRegister) {
+    // The utilities run on the GUI thread and block it, as the register's transfers
+    // expect; the job's worker must have ended before they use the register.
+    if (usesRegister && WorkerBusy()) return;
+    Guarded([this, &utility] { utility(*utilities_); });
 }
 
 void MainWindow::DateAndTime() {
-    // With Shift held: the VAT rates and transaction texts instead. Neither is built yet.
-    NotAvailable();
+    // With Shift held: the VAT rates and transaction texts instead of the clock.
+    if (QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)) {
+        RunUtility([](UtilityContext& context) { ChangeVatRates(context, VatRates{}); });
+    } else {
+        RunUtility(SendClock);
+    }
 }
 
 void MainWindow::ShowHelp() {

@@ -11,13 +11,8 @@ inline constexpr const char* kCannotWrite = "Nelze zapsat soubor %1";
 inline constexpr const char* kCannotPrint = "Could not print file %1";
 inline constexpr const char* kTooLarge = "Soubor je prilis velky.";
 inline constexpr const char* kTextNotFound = "Text nenalezen!";
-inline constexpr const char* kJournalBroken = "Soubor žurnálu je porušen.";
-inline constexpr const char* kJournalIntact = "Soubor žurnálu je v pořádku.";
 inline constexpr const char* kNoRegisterFound =
     "Nenalezl jsem zadnou pokladnu.\nZkuste hledání opakovat.\n";
-inline constexpr const char* kNotInThisBuild =
-    "Tato akce není v této verzi programu k dispozici "
-    "(not available in this build).";
 inline constexpr const char* kJobStillRunning = "Předchozí komunikace ještě neskončila.";
 inline constexpr const char* kProgramVersion = "4.70";
 

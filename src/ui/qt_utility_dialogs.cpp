@@ -1,0 +1,168 @@
+// The utilities' dialogs in Qt: the period dialog, the logo preview, the file chooser.
+#include "ui/qt_utility_dialogs.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "utilities/logo_picture.h"
+
+namespace kaskom {
+namespace {
+
+constexpr const char* kDateFormat = "d.M.yyyy";
+constexpr const char* kTimeFormat = "H:mm";
+
+QDateEdit* DatePicker(const std::string& text, QWidget* parent) {
+    QDate date = QDate::fromString(QString::fromStdString(text), kDateFormat);
+    if (!date.isValid()) date = QDate::currentDate();
+    auto* picker = new QDateEdit(date, parent);
+    picker->setDisplayFormat(kDateFormat);
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+QTimeEdit* TimePicker(const std::string& text, QWidget* parent) {
+    QTime time = QTime::fromString(QString::fromStdString(text), kTimeFormat);
+    if (!time.isValid()) time = QTime::currentTime();
+    auto* picker = new QTimeEdit(time, parent);
+    picker->setDisplayFormat(kTimeFormat);
+    return picker;
+}
+
+QString QtFilters(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& f : filters) {
+        // "*.*" means every file; Qt writes that "*".
+        const QString pattern =
+            f.pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(f.pattern);
+        parts << QStringLiteral("%1 (%2)").arg(QString::fromStdString(f.label), pattern);
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+QImage LogoImage(const LogoPreview& preview) {
+    QImage image(preview.width, preview.height, QImage::Format_RGB32);
+    for (int y = 0; y < preview.height; ++y) {
+        const bool marked = static_cast<std::size_t>(y) < preview.rowMarked.size() &&
+                            preview.rowMarked[static_cast<std::size_t>(y)];
+        const QRgb paper = marked ? qRgb(255, 200, 200) : qRgb(255, 255, 255);
+        for (int x = 0; x < preview.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * preview.width + x);
+            const bool black = i < preview.black.size() && preview.black[i];
+            image.setPixel(x, y, black ? qRgb(0, 0, 0) : paper);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+PeriodDialog::PeriodDialog(const PeriodPickers& preset, QWidget* parent)
+    : QDialog(parent),
+      fromDate_(DatePicker(preset.fromDate, this)),
+      fromTime_(TimePicker(preset.fromTime, this)),
+      toDate_(DatePicker(preset.toDate, this)),
+      toTime_(TimePicker(preset.toTime, this)) {
+    setWindowTitle(QStringLiteral("Regenerace uzávěrky"));
+    auto* form = new QFormLayout;
+    auto* from = new QHBoxLayout;
+    from->addWidget(fromDate_);
+    from->addWidget(fromTime_);
+    auto* to = new QHBoxLayout;
+    to->addWidget(toDate_);
+    to->addWidget(toTime_);
+    form->addRow(QStringLiteral("Od:"), from);
+    form->addRow(QStringLiteral("Do:"), to);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* whole =
+        buttons->addButton(QStringLiteral("Celý žurnál"), QDialogButtonBox::ActionRole);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        button_ = PeriodButton::Ok;
+        accept();
+    });
+    connect(whole, &QPushButton::clicked, this, [this] {
+        button_ = PeriodButton::WholeJournal;
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        button_ = PeriodButton::Cancel;
+        reject();
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+PeriodAnswer PeriodDialog::Answer() const {
+    PeriodAnswer answer;
+    answer.button = result() == QDialog::Rejected ? PeriodButton::Cancel : button_;
+    answer.pickers = {fromDate_->date().toString(kDateFormat).toStdString(),
+                      fromTime_->time().toString(kTimeFormat).toStdString(),
+                      toDate_->date().toString(kDateFormat).toStdString(),
+                      toTime_->time().toString(kTimeFormat).toStdString()};
+    return answer;
+}
+
+QtUtilityDialogs::QtUtilityDialogs(QWidget* parent,
+                                   std::function<QString(const FileChoice&)> choose)
+    : parent_(parent), choose_(std::move(choose)) {}
+
+void QtUtilityDialogs::OnGuiThread(const std::function<void()>& call) {
+    if (QThread::currentThread() == qApp->thread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp, [&call] { call(); }, Qt::BlockingQueuedConnection);
+}
+
+std::optional<std::string> QtUtilityDialogs::ChooseFileToOpen(const OpenFileRequest& request) {
+    const FileChoice choice{FileChoice::Open,
+                            {},
+                            QString::fromStdString(request.startDirectory),
+                            QtFilters(request.filters),
+                            QString::fromStdString(request.defaultExtension)};
+    QString path;
+    OnGuiThread([&] { path = choose_(choice); });
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+PeriodAnswer QtUtilityDialogs::AskPeriod(const PeriodPickers& preset) {
+    PeriodAnswer answer;
+    OnGuiThread([&] {
+        PeriodDialog dialog(preset, parent_);
+        dialog.exec();
+        answer = dialog.Answer();
+    });
+    return answer;
+}
+
+void QtUtilityDialogs::ShowLogoPreview(const LogoPreview& preview) {
+    OnGuiThread([&] {
+        QDialog dialog(parent_);
+        dialog.setWindowTitle(QStringLiteral("Logo"));
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* picture = new QLabel(&dialog);
+        picture->setPixmap(QPixmap::fromImage(LogoImage(preview)));
+        layout->addWidget(picture);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        layout->addWidget(buttons);
+        dialog.exec();
+    });
+}
+
+}  // namespace kaskom
