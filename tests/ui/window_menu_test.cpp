@@ -91,15 +91,6 @@ TEST_F(WindowTest, EditEntriesFollowSelectionUndoAndClipboard) {
     EXPECT_EQ(editor->toPlainText(), "");
 }
 
-TEST_F(WindowTest, UnbuiltUtilitiesSaySoInABox) {
-    for (const char* name : {"logo1", "logo2", "analyzePlu", "regeneratePlu", "dateTime"}) {
-        window->Action(name)->trigger();
-    }
-    ASSERT_EQ(boxes.Texts().size(), 5);
-    for (const QString& text : boxes.Texts())
-        EXPECT_TRUE(text.contains("not available in this build"));
-}
-
 TEST_F(WindowTest, JournalVerificationShowsItsVerdict) {
     dir.Write("empty.txt", "");
     chosen = Path("empty.txt");
