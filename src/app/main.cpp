@@ -4,6 +4,7 @@
 // the single-action modes, and runs the start-up (app/startup.h). The register's clock and
 // firmware actions (/time, /firmware) are not part of this build: startup.h reports them as
 // not available.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "serial/serial_link.h"
 
 int main(int argc, char** argv) {
+    // A message to a standard error whose reader has gone fails like any other write: the
+    // run goes on and ends with its own exit code, log line and status files.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
     kaskom::HeadlessOutput output;
     kaskom::Session session(output);

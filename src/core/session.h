@@ -29,6 +29,9 @@ struct Session {
     Output& output;
     ProcessExit exit;
     std::atomic<std::uint32_t> JobsDone{0};
+    /// Set once this run has created work01.tmp: the error end keeps only a work file of
+    /// its own as wlasterr.tmp, never one another run left behind.
+    std::atomic<bool> receivedWorkFileCreated{false};
     /// Set while the error end runs, so that a failure inside it cannot recurse.
     std::atomic<bool> inErrorEnd{false};
     /// The transfer worker; declared last so that its thread is joined before the rest of

@@ -16,7 +16,7 @@
 namespace kaskom {
 namespace {
 
-constexpr std::uint32_t kRewriteFailed = 89;
+constexpr std::uint32_t kRewriteFailed = kReplaceFailed;
 
 /// The file a path finally names: symbolic links are followed, so that replacing it does not
 /// turn a link into a plain file.

@@ -6,9 +6,14 @@
 // file it named, which is the one replaced. Used where a command file is rewritten.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace kaskom {
+
+/// The code of a failed replacement, and its place when the bytes could not be written.
+inline constexpr std::uint32_t kReplaceFailed = 89;
+inline constexpr std::uint32_t kReplaceWriteFailed = 172;
 
 /// Replaces the file at `path` with `content`. A file without write permission raises 30/1
 /// as opening it for writing would. Failures raise 89 (place 171: the temporary
