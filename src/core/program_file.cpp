@@ -25,16 +25,42 @@ struct ModeFlags {
     bool mayFail;
 };
 
+bool ReadsInput(char mode) {
+    return mode != '+' && mode != 'w';
+}
+
+/// Opens without blocking (a FIFO or a device must not hold the run) and, for a file that
+/// is read, refuses anything but a regular file as if it did not open (EINVAL).
+int OpenWithoutBlocking(const std::string& path, int flags, bool input) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (input && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 ModeFlags FlagsOf(char mode) {
     switch (mode) {
-        case '+': return {O_WRONLY | O_CREAT, true, false};
-        case 'B': return {O_RDWR | O_CREAT, false, false};
-        case 'R': return {O_RDONLY, false, true};
-        case 'b': return {O_RDWR, false, false};
+        case '+':
+            return {O_WRONLY | O_CREAT, true, false};
+        case 'B':
+            return {O_RDWR | O_CREAT, false, false};
+        case 'R':
+            return {O_RDONLY, false, true};
+        case 'b':
+            return {O_RDWR, false, false};
         case 'r':
-        case 's': return {O_RDONLY, false, false};
-        case 'w': return {O_WRONLY | O_CREAT | O_TRUNC, false, false};
-        default: RaiseError(500, 1);
+        case 's':
+            return {O_RDONLY, false, false};
+        case 'w':
+            return {O_WRONLY | O_CREAT | O_TRUNC, false, false};
+        default:
+            RaiseError(500, 1);
     }
 }
 
@@ -43,7 +69,9 @@ ModeFlags FlagsOf(char mode) {
 ProgramFile::ProgramFile(int fd, std::string path, std::uint64_t position)
     : fd_(fd), path_(std::move(path)), pos_(position), buffer_(kBufferSize) {}
 
-ProgramFile::ProgramFile(ProgramFile&& other) noexcept { *this = std::move(other); }
+ProgramFile::ProgramFile(ProgramFile&& other) noexcept {
+    *this = std::move(other);
+}
 
 ProgramFile& ProgramFile::operator=(ProgramFile&& other) noexcept {
     if (this != &other) {
@@ -104,8 +132,8 @@ std::string ProgramFile::ReadRest() {
 }
 
 void ProgramFile::WriteByte(std::uint8_t byte) {
-    const bool inWindow = pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ &&
-                          pos_ < bufStart_ + buffer_.size();
+    const bool inWindow =
+        pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();
     if (!inWindow) {
         Flush();
         bufStart_ = pos_;
@@ -172,8 +200,9 @@ void ProgramFile::Close() {
 
 ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, bool fullName) {
     const ModeFlags how = FlagsOf(mode);
-    const std::string path = ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
-    const int fd = ::open(path.c_str(), how.flags | O_CLOEXEC, 0644);
+    const std::string path =
+        ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
+    const int fd = OpenWithoutBlocking(path, how.flags, ReadsInput(mode));
     if (fd < 0) {
         const int error = errno;
         if (session.settings.Debug) {

@@ -8,8 +8,10 @@
 //   "r" read, must exist          "s" read, must exist (shared)
 //   "w" write, replace or create
 // Names are relative to ProgramDir unless `fullName` is set, and an existing file is found
-// ignoring letter case. Failures raise: open 30/1, read 30/3, write 26/4 (26/5 when nothing
-// was stored), unknown mode 500/1.
+// ignoring letter case. Opening never blocks, and a file opened for reading (every mode but
+// "+" and "w") must be a regular file: a FIFO, device or directory fails as an open does.
+// Failures raise: open 30/1, read 30/3, write 26/4 (26/5 when nothing was stored), unknown
+// mode 500/1.
 //
 // Reads and writes go through one buffer, so byte-at-a-time use costs no system call per
 // byte. Everything written is flushed by Flush(), Close() and the destructor.
@@ -26,7 +28,7 @@ namespace kaskom {
 struct Session;
 
 class ProgramFile {
-public:
+  public:
     ProgramFile() = default;
     /// Adopts an open descriptor; `position` is where reading or writing starts.
     ProgramFile(int fd, std::string path, std::uint64_t position);
@@ -63,7 +65,7 @@ public:
     /// Flushes and closes; a closed file stays closed.
     void Close();
 
-private:
+  private:
     int ReadByteSlow();
     void FlushQuietly() noexcept;
     bool Fill();

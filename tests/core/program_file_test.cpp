@@ -1,6 +1,9 @@
 #include "core/program_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "core/error.h"
 #include "core/recording_output.h"
@@ -11,7 +14,7 @@ namespace kaskom {
 namespace {
 
 class ProgramFileTest : public ::testing::Test {
-protected:
+  protected:
     ProgramFileTest() : session(output) { session.settings.ProgramDir = dir.Prefix(); }
 
     test::TempDir dir;
@@ -97,6 +100,23 @@ TEST_F(ProgramFileTest, UnknownModeRaises500) {
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Code(), 500u);
         EXPECT_EQ(failure.Place(), 1u);
+    }
+}
+
+TEST_F(ProgramFileTest, InputThatIsNotARegularFileFailsAsAnOpenWithoutBlocking) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.cmd").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "folder.dat");
+    for (const char* name : {"FIFO.CMD", "folder.dat"}) {
+        for (const char mode : {'r', 's', 'b', 'B'}) {
+            try {
+                OpenProgramFile(session, name, mode);
+                ADD_FAILURE() << name << " opened with " << mode;
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.Code(), 30u) << name << " " << mode;
+                EXPECT_EQ(failure.Place(), 1u) << name << " " << mode;
+            }
+        }
+        EXPECT_FALSE(OpenProgramFile(session, name, 'R').IsOpen()) << name;
     }
 }
 
