@@ -28,6 +28,10 @@ inline constexpr std::size_t kTerminalDigits = 6;
 inline constexpr std::size_t kMaxCommandText = 188;
 /// Longest block line of work02.tmp, counted before its CR.
 inline constexpr std::size_t kMaxSentBlock = 1012;
+/// A received block reaching this many bytes without its CR is bad: the longest a register
+/// sends carries a full record buffer of hex digits behind at most 12 bytes of framing and
+/// fields, plus its checksum and CR; the rest is margin.
+inline constexpr std::size_t kMaxReceivedBlock = kRecordBufferSize + 64;
 
 /// The six address bytes of an enquiry for a terminal field as written. Six or more
 /// characters: the first six. Fewer: right-aligned behind '0' fill, so that the field "1"
