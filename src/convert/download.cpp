@@ -12,6 +12,7 @@
 #include "convert/work_file.h"
 #include "core/error.h"
 #include "core/file_names.h"
+#include "core/part_file.h"
 #include "core/session.h"
 
 namespace kaskom {
@@ -123,7 +124,7 @@ void ConvertItem(const TemplateItem& item, ConversionState& state, FieldWriter& 
 }
 
 void CreateEmptyFile(Session& session, const std::string& name) {
-    OpenProgramFile(session, name, 'w').Close();
+    PartFile(session, name).Commit();
 }
 
 }  // namespace
@@ -149,7 +150,8 @@ void StoreSerialHeader(Session& session, ConversionState& state, ProgramFile& wo
         if (work.ReadByte() != kMarker[i]) RaiseError(31, static_cast<std::uint32_t>(2 + i));
     }
 
-    ProgramFile file = OpenProgramFile(session, session.command.DescriptionFileName, 'w');
+    PartFile header(session, session.command.DescriptionFileName);
+    ProgramFile& file = header.File();
     bool blockEnded = false;  // a short block: the HeaderFile stays incomplete
     for (std::size_t field = 0; field < kSetHeaderFields && !blockEnded; ++field) {
         const std::size_t width =
@@ -164,7 +166,7 @@ void StoreSerialHeader(Session& session, ConversionState& state, ProgramFile& wo
         }
         if (!blockEnded) file.Write(field + 1 < kSetHeaderFields ? "," : "\r\n");
     }
-    file.Close();
+    header.Commit();
     if (!blockEnded) {
         for (int c = work.ReadByte(); c >= 0 && c != '\r'; c = work.ReadByte()) {
         }
@@ -190,8 +192,8 @@ void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& wo
         }
         if (std::uint64_t{state.Header.RecordLength} * 2 > kRecordBufferSize) RaiseError(66, 2);
 
-        ProgramFile out = OpenProgramFile(session, dataFile, 'w');
-        FieldWriter writer(out);
+        PartFile out(session, dataFile);
+        FieldWriter writer(out.File());
         state.EndOfSet = false;
         while (!state.EndOfSet) {
             if (link == LinkKind::SdCard) {
@@ -208,7 +210,7 @@ void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& wo
             }
         }
         writer.Finish();
-        out.Close();
+        out.Commit();
     }
 }
 
@@ -224,8 +226,8 @@ void ConvertStreamMode(Session& session, ConversionState& state, ProgramFile& wo
             LoadSerialStream(state, work);
         }
     }
-    ProgramFile out = OpenProgramFile(session, session.command.DataFileName, 'w');
-    FieldWriter writer(out);
+    PartFile out(session, session.command.DataFileName);
+    FieldWriter writer(out.File());
     state.RecordIndex = 0;
     for (const TemplateItem& item : items) {
         if (state.RecordIndex >= state.RecordBuffer.size()) break;
@@ -233,7 +235,7 @@ void ConvertStreamMode(Session& session, ConversionState& state, ProgramFile& wo
     }
     // A stream shorter than the template still ends its last line.
     writer.FinishLine();
-    out.Close();
+    out.Commit();
 }
 
 void RunDownloadConversion(Session& session, LinkKind link) {

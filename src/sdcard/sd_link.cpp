@@ -48,11 +48,15 @@ void PerformCardCommand(Session& session, const std::string& cardDir) {
 }
 
 void DownloadFromCard(Session& session, const std::string& cardDir) {
-    CopyCardData(session, cardDir);
+    // The card data is bounded before it is stored: only what the conversion can use.
+    const CardDataLimit limit = CardDataLimitOf(session, cardDir);
+    CopyCardData(session, cardDir, limit);
     ConvertCardDescription(session, cardDir);
     RunDownloadConversion(session, LinkKind::SdCard);
 }
 
-std::unique_ptr<LinkOperations> MakeSdLink(Session&) { return std::make_unique<SdCardLink>(); }
+std::unique_ptr<LinkOperations> MakeSdLink(Session&) {
+    return std::make_unique<SdCardLink>();
+}
 
 }  // namespace kaskom

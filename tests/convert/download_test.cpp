@@ -257,6 +257,21 @@ TEST_F(DownloadTest, AtMost60001RecordsPerCommand) {
     EXPECT_EQ(Run(SerialRecords(a6, blocks)), "66/1");
 }
 
+TEST_F(DownloadTest, FailedConversionKeepsThePreviousDataFileAndItsPart) {
+    const SetHeader a6 = HeaderFor("A6");
+    const std::string previous = "99,\"OLD \"\r\n";
+    dir.Write("P_X.dat", previous);
+    std::vector<std::string> blocks(301, Repeat("0141424344", 200));  // 60200 records
+    EXPECT_EQ(Run(SerialRecords(a6, blocks)), "66/1");
+    EXPECT_EQ(dir.Read("P_X.dat"), previous);
+    EXPECT_GE(Lines(dir.Read("P_X.dat.part")), 60000u);  // the partial output, for a look
+
+    EXPECT_EQ(Run(SerialRecords(a6, {"0541424344"})), "no failure");
+    EXPECT_EQ(dir.Read("P_X.dat"), "05,\"ABCD\"\r\n");
+    EXPECT_FALSE(dir.Exists("P_X.dat.part"));
+    EXPECT_FALSE(dir.Exists("P_X.fds.part"));
+}
+
 TEST_F(DownloadTest, TruncatedWorkFilesEndWithAReadOrDataError) {
     SetHeader second = HeaderFor("11");
     second.SetNumber = "02";
