@@ -14,10 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "convert/hex.h"
+#include "sim/golden_memory.h"
 #include "sim/register_memory.h"
 #include "sim/register_simulator.h"
-#include "sim/sample_memory.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_link.h"
 
@@ -32,8 +31,17 @@ rehearsed without a register. It creates a pseudo-terminal and prints the path o
 point KASKOM_COM1 (or another KASKOM_COMn) at that path, or at the symlink of --link.
 
 The register's memory is a directory of text files, one per register file code ("11.set" is
-the PLU file); an empty directory is filled with sample data at the first start. Uploads
-replace files, so a read after a write returns what was written.
+the PLU file), and "status" for /99-00/. An empty directory is filled at the first start with
+the golden memory built into the program (the files of tests/fixtures/register):
+  01     signs and bit groups        A0  electronic journal (two receipts)
+  11     PLU file (3 items)          A2  transaction texts (rates 20 % and 14 %)
+  61     key attributes              A6  number and four-letter text
+  C3     71 numbers (stream)         D0  clock (stream)
+  D6     tax table (stream)          EE, EF  logos 1 and 2 (stream)
+  F4, F7 texts and lines (stream)    33, 44  records shorter / longer than the template
+Uploads replace files, so a read after a write returns what was written: a sent tax table,
+text file, logo or clock is what the next read returns. A read of a code that is not two hex
+digits, or an upload whose header names none, is refused with NAK.
 
 Like a register, it hears only bytes sent at its line speed (--speed): on the pty, bytes the
 PC sends while its side of the line runs at another speed are line noise and get no answer.
@@ -46,7 +54,13 @@ Options:
   --speed RATE        line speed of the register, on the pty and on --port (default: 38400)
   --framing 7O1       data bits, parity (N, O, E) and stop bits of --port (default: 7O1)
   --pace RATE         send every byte at the pace of RATE baud (10 bits a byte)
-  --reset-memory      refill the memory with the sample data
+  --reset-memory      refill the memory with the golden files (other files are removed)
+  --firmware VERSION  when the memory is filled: 1.03, 1.52 or 1.64; the transaction texts
+                      (A2) and key attributes (61) get records added so that their data
+                      files have the sizes of that version (5922/11343, 5985/11476,
+                      6363/11514 bytes)
+  --plu-prices N      when the memory is filled: 1 or 2 prices per PLU item (default 2);
+                      /90-00/ then reports field size 3 of the PLU file as 04 or 08
   --split CODE:N      split the register file CODE into N data sets (a read then sends
                       N headers with set numbers 01 to N); kept in the memory
   --verbose           print a line for every session and every fault on standard error
@@ -74,6 +88,7 @@ struct Options {
     std::string port;
     PortFraming framing;
     bool resetMemory = false;
+    MemoryOptions memoryOptions;
     std::vector<std::pair<std::string, unsigned>> splits;  ///< file code, number of sets
     bool verbose = false;
     Faults faults;
@@ -148,10 +163,20 @@ Options ParseOptions(int argc, char** argv) {
             options.faults.paceBaud = Number(arg, value());
         } else if (arg == "--reset-memory") {
             options.resetMemory = true;
+        } else if (arg == "--firmware") {
+            options.memoryOptions.firmware = value();
+            if (!SizesOfFirmware(options.memoryOptions.firmware)) {
+                Fail("--firmware wants 1.03, 1.52 or 1.64: " + options.memoryOptions.firmware);
+            }
+        } else if (arg == "--plu-prices") {
+            options.memoryOptions.pluPrices = Number(arg, value());
+            if (options.memoryOptions.pluPrices != 1 && options.memoryOptions.pluPrices != 2) {
+                Fail("--plu-prices wants 1 or 2");
+            }
         } else if (arg == "--split") {
             const std::string& split = value();
             const std::size_t colon = split.find(':');
-            if (colon != 2 || !kaskom::IsHexDigit(split[0]) || !kaskom::IsHexDigit(split[1])) {
+            if (colon != 2 || !IsFileCode(split.substr(0, 2))) {
                 Fail("--split wants a file code and a count such as 11:2: " + split);
             }
             options.splits.emplace_back(split.substr(0, 2), Number(arg, split.substr(3)));
@@ -218,12 +243,9 @@ class PublishedLink {
 int Serve(const Options& options, const sigset_t& stopSignals) {
     RegisterMemory memory(options.memory);
     if (options.resetMemory) {
-        const std::time_t clock = std::time(nullptr);
-        std::tm now{};
-        localtime_r(&clock, &now);
-        FillSampleMemory(memory, now);
-    } else if (EnsureSampleMemory(memory)) {
-        std::cerr << "kaskom-sim: sample memory written to " << options.memory.string() << "\n";
+        FillGoldenMemory(memory, options.memoryOptions);
+    } else if (EnsureGoldenMemory(memory, options.memoryOptions)) {
+        std::cerr << "kaskom-sim: golden memory written to " << options.memory.string() << "\n";
     }
 
     for (const auto& [code, count] : options.splits) {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "convert/hex.h"
+#include "sim/hex_text.h"
 
 namespace kaskom::sim {
 namespace {
@@ -15,12 +15,16 @@ constexpr char kSetSuffix[] = ".set";
 constexpr char kStatusFile[] = "status";
 constexpr std::size_t kStreamLine = 96;
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+/// "<name>.blocks" with every character but letters and digits turned into "_", so that no
+/// name reaches outside the memory directory.
+std::string BlocksName(std::string_view name) {
+    std::string safe(name);
+    for (char& c : safe) {
+        const bool plain =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!plain) c = '_';
     }
-    return upper;
+    return safe + ".blocks";
 }
 
 std::string SetFileText(std::string_view fileCode, const std::vector<DataSet>& sets) {
@@ -36,9 +40,11 @@ std::string SetFileText(std::string_view fileCode, const std::vector<DataSet>& s
     return text;
 }
 
-std::vector<DataSet> ParseSetFile(const std::string& text) {
+}  // namespace
+
+std::vector<DataSet> ParseSets(std::string_view text) {
     std::vector<DataSet> sets;
-    std::istringstream lines(text);
+    std::istringstream lines{std::string(text)};
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -61,7 +67,9 @@ std::vector<DataSet> ParseSetFile(const std::string& text) {
     return sets;
 }
 
-}  // namespace
+bool IsFileCode(std::string_view code) {
+    return code.size() == 2 && AllHex(code);
+}
 
 bool DataSet::StreamMode() const {
     return Header.compare(0, 2, "00") == 0;
@@ -74,16 +82,15 @@ std::string DataSet::FileCode() const {
 std::uint32_t DataSet::RecordLength() const {
     std::uint32_t length = 0;
     for (std::size_t at = kFieldSizesAt; at + 2 <= Header.size(); at += 2) {
-        const int high = HexDigitValue(Header[at]);
-        const int low = HexDigitValue(Header[at + 1]);
+        const int high = HexValue(Header[at]);
+        const int low = HexValue(Header[at + 1]);
         if (high >= 0 && low >= 0) length += static_cast<std::uint32_t>(high * 16 + low);
     }
     return length;
 }
 
 void DataSet::SetSetNumber(unsigned number) {
-    std::string digits;
-    AppendByteHex(digits, static_cast<std::uint8_t>(number));
+    const std::string digits = ByteHex(static_cast<std::uint8_t>(number));
     if (Header.size() >= kSetNumberAt + 2) Header.replace(kSetNumberAt, 2, digits);
 }
 
@@ -114,16 +121,33 @@ void RegisterMemory::WriteText(const std::filesystem::path& path, const std::str
     std::filesystem::rename(temporary, path);
 }
 
+void RegisterMemory::Clear() {
+    const std::lock_guard lock(mutex_);
+    std::error_code error;
+    std::vector<std::filesystem::path> doomed;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name == kStatusFile || name.ends_with(kSetSuffix) || name.ends_with(".blocks")) {
+            doomed.push_back(entry.path());
+        }
+    }
+    for (const auto& path : doomed) std::filesystem::remove(path, error);
+}
+
 bool RegisterMemory::Empty() const {
     return FileCodes().empty();
 }
 
 std::vector<DataSet> RegisterMemory::Sets(std::string_view fileCode) const {
+    if (!IsFileCode(fileCode)) return {};
     const std::lock_guard lock(mutex_);
-    return ParseSetFile(ReadText(PathOf(Upper(fileCode) + kSetSuffix)));
+    return ParseSets(ReadText(PathOf(Upper(fileCode) + kSetSuffix)));
 }
 
 void RegisterMemory::Store(std::string_view fileCode, const std::vector<DataSet>& sets) {
+    if (!IsFileCode(fileCode)) {
+        throw std::invalid_argument("not a register file code: " + std::string(fileCode));
+    }
     const std::lock_guard lock(mutex_);
     const std::string code = Upper(fileCode);
     WriteText(PathOf(code + kSetSuffix), SetFileText(code, sets));
@@ -136,7 +160,7 @@ std::vector<std::string> RegisterMemory::FileCodes() const {
     for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
         const std::string name = entry.path().filename().string();
         if (name.size() == 2 + sizeof kSetSuffix - 1 && name.ends_with(kSetSuffix) &&
-            IsHexDigit(name[0]) && IsHexDigit(name[1])) {
+            IsFileCode(name.substr(0, 2))) {
             codes.push_back(Upper(name.substr(0, 2)));
         }
     }
@@ -165,13 +189,13 @@ void RegisterMemory::StoreBlocks(std::string_view name, const std::vector<std::s
     const std::lock_guard lock(mutex_);
     std::string text;
     for (const std::string& payload : payloads) text += payload + "\n";
-    WriteText(PathOf(std::string(name) + ".blocks"), text);
+    WriteText(PathOf(BlocksName(name)), text);
 }
 
 std::vector<std::string> RegisterMemory::Blocks(std::string_view name) const {
     const std::lock_guard lock(mutex_);
     std::vector<std::string> payloads;
-    std::istringstream lines(ReadText(PathOf(std::string(name) + ".blocks")));
+    std::istringstream lines(ReadText(PathOf(BlocksName(name))));
     std::string line;
     while (std::getline(lines, line)) payloads.push_back(line);
     return payloads;

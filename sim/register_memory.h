@@ -1,6 +1,7 @@
 // RegisterMemory: the simulated register's files, kept as text files in one directory.
 //
-// Each register file (a file code such as "11" for the PLU file) lives in "<CODE>.set": one
+// Each register file (a file code of two hex digits such as "11" for the PLU file) lives in
+// "<CODE>.set": one
 // or more data sets, each an "H" line with the 178 header digits (as they follow "/HDR1/"
 // in a header block), then its records as "R" lines (record mode, one record's hex digits
 // a line) or its stream as "S" lines (stream mode, hex digits in pieces). "status" holds the
@@ -47,10 +48,15 @@ class RegisterMemory {
     /// True when the directory holds no register file yet.
     bool Empty() const;
 
-    /// The data sets of a file code (upper-case hex); none when the register has no such file.
+    /// The data sets of a file code; none when the register has no such file or the code is
+    /// not two hex digits.
     std::vector<DataSet> Sets(std::string_view fileCode) const;
-    /// Replaces the file of `fileCode` with `sets`.
+    /// Replaces the file of `fileCode` with `sets`. Throws std::invalid_argument when the
+    /// code is not two hex digits (nothing outside the memory is ever written),
+    /// std::runtime_error when the file cannot be written.
     void Store(std::string_view fileCode, const std::vector<DataSet>& sets);
+    /// Removes every register file, the status and the kept blocks.
+    void Clear();
     /// Every file code present, in ascending order.
     std::vector<std::string> FileCodes() const;
 
@@ -59,7 +65,8 @@ class RegisterMemory {
     void StoreStatus(std::string_view digits);
 
     /// Keeps the payloads of blocks received for a command that carried no data-set header
-    /// (for instance text lines), one per line, in "<name>.blocks".
+    /// (for instance text lines), one per line, in "<name>.blocks"; characters of `name` other
+    /// than letters and digits become "_".
     void StoreBlocks(std::string_view name, const std::vector<std::string>& payloads);
     std::vector<std::string> Blocks(std::string_view name) const;
 
@@ -71,6 +78,12 @@ class RegisterMemory {
     std::filesystem::path directory_;
     mutable std::mutex mutex_;
 };
+
+/// True for a file code the memory can hold: two hex digits.
+bool IsFileCode(std::string_view code);
+
+/// The data sets of the text of a "<CODE>.set" file.
+std::vector<DataSet> ParseSets(std::string_view text);
 
 /// Splits the records (or stream) of a single set into `count` sets numbered 01, 02, …, so
 /// that a read returns several data sets. The header of each set is the original one.

@@ -1,14 +1,12 @@
 #include "sim/register_simulator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
-#include "convert/hex.h"
-#include "core/text_format.h"
-#include "serial/block_framing.h"
+#include "sim/hex_text.h"
+#include "sim/sim_framing.h"
 
 namespace kaskom::sim {
 namespace {
@@ -39,14 +37,21 @@ std::string Payload(const std::string& packet) {
     return packet.size() >= 5 ? packet.substr(2, packet.size() - 5) : std::string();
 }
 
-/// The file code after the second "/" of a read command ("/20-00/D6/" gives "D6").
+/// The file code between the second and the third "/" of a read command ("/20-00/D6/"
+/// gives "D6"); "" unless it is exactly two hex digits.
 std::string FileCodeOf(const std::string& command) {
     const std::size_t first = command.find('/');
     const std::size_t second = command.find('/', first == std::string::npos ? 0 : first + 1);
-    if (second == std::string::npos || second + 3 > command.size()) return {};
-    std::string code = command.substr(second + 1, 2);
-    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return IsHexDigit(code[0]) && IsHexDigit(code[1]) ? code : std::string();
+    if (second == std::string::npos) return {};
+    const std::size_t third = command.find('/', second + 1);
+    const std::string code = Upper(command.substr(
+        second + 1, third == std::string::npos ? std::string::npos : third - second - 1));
+    return IsFileCode(code) ? code : std::string();
+}
+
+/// True for a command that reads a register file: its code must name one.
+bool ReadsFile(const std::string& command) {
+    return command.size() > 1 && (command[1] == '2' || command[1] == '5');
 }
 
 std::string CorruptChecksum(std::string block) {
@@ -58,13 +63,20 @@ std::string CorruptChecksum(std::string block) {
     return block;
 }
 
-/// The data set a header block (digit and payload) opens, or nothing for another block.
+/// True when the block (digit and payload) is a header block: it starts with the marker.
+bool IsHeaderBlock(const std::string& block) {
+    return block.compare(1, kHeaderMarker.size(), kHeaderMarker) == 0;
+}
+
+/// The data set a header block (digit and payload) opens, or nothing for another block or
+/// a header that is not 178 hex digits naming a file code.
 std::optional<DataSet> HeaderOf(const std::string& block) {
-    if (block.size() < 1 + kHeaderMarker.size() + kHeaderDigitCount ||
-        block.compare(1, kHeaderMarker.size(), kHeaderMarker) != 0) {
-        return std::nullopt;
-    }
-    return DataSet{block.substr(1 + kHeaderMarker.size(), kHeaderDigitCount), {}, {}};
+    if (!IsHeaderBlock(block)) return std::nullopt;
+    const std::string digits = Upper(block.substr(1 + kHeaderMarker.size(), kHeaderDigitCount));
+    if (digits.size() != kHeaderDigitCount || !AllHex(digits)) return std::nullopt;
+    DataSet set{digits, {}, {}};
+    if (!IsFileCode(set.FileCode())) return std::nullopt;
+    return set;
 }
 
 /// Adds the data of one uploaded data block (the payload behind the sequence digit) to
@@ -74,7 +86,7 @@ bool AddDataBlock(DataSet& set, const std::string& body) {
         if (body.size() < at + digits) return std::nullopt;
         std::size_t value = 0;
         for (std::size_t i = at; i < at + digits; ++i) {
-            const int d = HexDigitValue(body[i]);
+            const int d = HexValue(body[i]);
             if (d < 0) return std::nullopt;
             value = value * 16 + static_cast<std::size_t>(d);
         }
@@ -98,7 +110,7 @@ bool AddDataBlock(DataSet& set, const std::string& body) {
 }  // namespace
 
 RegisterSimulator::RegisterSimulator(SimLink& link, RegisterMemory& memory, std::uint32_t terminal)
-    : link_(link), memory_(memory), address_(Sprintf("%06u", terminal % 1000000)) {
+    : link_(link), memory_(memory), address_(DecimalWidth(terminal % 1000000, kTerminalDigits)) {
     link_.SetNoiseListener(
         [this](std::uint32_t pcSpeed, std::size_t bytes) { NoteNoise(pcSpeed, bytes); });
 }
@@ -153,7 +165,7 @@ std::vector<std::uint32_t> RegisterSimulator::IgnoredSpeeds() const {
 }
 
 void RegisterSimulator::NoteNoise(std::uint32_t pcSpeed, std::size_t bytes) {
-    Trace(Sprintf("%zu bytes sent at %u baud ignored: not the line speed", bytes, pcSpeed));
+    Trace(Formatted("%zu bytes sent at %u baud ignored: not the line speed", bytes, pcSpeed));
     const std::lock_guard lock(mutex_);
     if (ignoredSpeeds_.empty() || ignoredSpeeds_.back() != pcSpeed) {
         ignoredSpeeds_.push_back(pcSpeed);
@@ -301,8 +313,13 @@ RegisterSimulator::Ending RegisterSimulator::Session() {
             Record("", false, "no command packet");
             return ending;
         }
-        if (!PacketChecksumOk(packet)) {
+        if (!FrameOk(packet)) {
             Trace("command packet with a bad checksum: NAK");
+            Send(std::string(1, kNak));
+            continue;
+        }
+        if (ReadsFile(Payload(packet)) && FileCodeOf(Payload(packet)).empty()) {
+            Trace("command names no register file: NAK");
             Send(std::string(1, kNak));
             continue;
         }
@@ -374,21 +391,21 @@ bool RegisterSimulator::SendBlock(int index, const std::string& block) {
         garbage = faults_.garbage;
     }
     if (TakeBlockFault(index, &Faults::silentBlockTimes)) {
-        Trace(Sprintf("block %d withheld", index));
+        Trace(Formatted("block %d withheld", index));
         return true;
     }
     if (deadAfter >= 0) {
-        Trace(Sprintf("line dead after %d bytes of block %d", deadAfter, index));
+        Trace(Formatted("line dead after %d bytes of block %d", deadAfter, index));
         Send(block.substr(0, static_cast<std::size_t>(deadAfter)));
         return false;
     }
     std::string bytes;
     if (TakeBlockFault(index, &Faults::garbageTimes)) {
-        Trace(Sprintf("noise before block %d", index));
+        Trace(Formatted("noise before block %d", index));
         bytes = garbage;
     }
     if (TakeBlockFault(index, &Faults::badChecksumTimes)) {
-        Trace(Sprintf("block %d sent with a bad checksum", index));
+        Trace(Formatted("block %d sent with a bad checksum", index));
         bytes += CorruptChecksum(block);
     } else {
         bytes += block;
@@ -425,7 +442,7 @@ RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& comma
             return Ending::Restart;
         }
         if (event.kind == EventKind::Timeout) {
-            Record(command, false, Sprintf("PC silent after block %d", last));
+            Record(command, false, Formatted("PC silent after block %d", last));
             return Ending::Abandoned;
         }
         if (event.byte == kEot && last < 0) {
@@ -435,7 +452,7 @@ RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& comma
         } else if (event.byte == kAck) {
             if (next == static_cast<int>(blocks.size())) {
                 Send(std::string(1, kEot));
-                Record(command, true, Sprintf("sent %d blocks", next));
+                Record(command, true, Formatted("sent %d blocks", next));
                 return Ending::Done;
             }
             last = next++;
@@ -444,7 +461,7 @@ RegisterSimulator::Ending RegisterSimulator::SendBlocks(const std::string& comma
                 return Ending::Abandoned;
             }
         } else if (event.byte == kNak && last >= 0) {
-            Trace(Sprintf("NAK: block %d again", last));
+            Trace(Formatted("NAK: block %d again", last));
             if (!SendBlock(last, blocks[static_cast<std::size_t>(last)])) {
                 Record(command, false, "line went dead");
                 return Ending::Abandoned;
@@ -462,7 +479,7 @@ RegisterSimulator::Ending RegisterSimulator::ReceiveUpload(const std::string& co
             return Ending::Restart;
         }
         if (event.kind == EventKind::Timeout) {
-            Record(command, false, Sprintf("PC silent after %zu blocks", payloads.size()));
+            Record(command, false, Formatted("PC silent after %zu blocks", payloads.size()));
             return Ending::Abandoned;
         }
         if (event.byte == kEot) {
@@ -480,14 +497,14 @@ RegisterSimulator::Ending RegisterSimulator::ReceiveUpload(const std::string& co
         const Ending ending = ReadPacketRest(packet);
         if (ending == Ending::Restart) return ending;
         if (ending == Ending::Abandoned) continue;
-        if (!PacketChecksumOk(packet)) {
-            Trace(Sprintf("block %zu with a bad checksum: NAK", payloads.size()));
+        if (!FrameOk(packet)) {
+            Trace(Formatted("block %zu with a bad checksum: NAK", payloads.size()));
             Send(std::string(1, kNak));
             continue;
         }
         const int index = static_cast<int>(payloads.size());
         if (TakeDeadLine(index) >= 0) {
-            Record(command, false, Sprintf("line went dead at block %d", index));
+            Record(command, false, Formatted("line went dead at block %d", index));
             return Ending::Abandoned;
         }
         std::optional<AnswerFault> fault;
@@ -496,15 +513,20 @@ RegisterSimulator::Ending RegisterSimulator::ReceiveUpload(const std::string& co
             if (index == faults_.blockIndex && faults_.block.Fire()) fault = faults_.block;
         }
         if (fault) {
-            Trace(Sprintf("block %d answered with a fault", index));
+            Trace(Formatted("block %d answered with a fault", index));
             Answer(*fault, kAck);
             continue;
         }
         std::string block = packet.substr(1, packet.size() - 4);  // digit and payload
+        if (payloads.empty() && IsHeaderBlock(block) && !HeaderOf(block)) {
+            Trace("header names no register file: NAK");
+            Send(std::string(1, kNak));
+            continue;
+        }
         if (!payloads.empty()) {
             if (std::optional<DataSet> set = HeaderOf(payloads.front());
                 set && !AddDataBlock(*set, block.substr(1))) {
-                Trace(Sprintf("block %d does not fit its header: NAK", index));
+                Trace(Formatted("block %d does not fit its header: NAK", index));
                 Send(std::string(1, kNak));
                 continue;
             }
@@ -527,7 +549,7 @@ void RegisterSimulator::StoreUpload(const std::string& command,
         std::vector<std::string> bodies;
         for (const std::string& p : payloads) bodies.push_back(p.substr(1));
         memory_.StoreBlocks(name, bodies);
-        Record(command, true, Sprintf("stored %zu blocks as %s", payloads.size(), name.c_str()));
+        Record(command, true, Formatted("stored %zu blocks as %s", payloads.size(), name.c_str()));
         return;
     }
     DataSet set = *header;
@@ -536,8 +558,8 @@ void RegisterSimulator::StoreUpload(const std::string& command,
     const std::string code = set.FileCode();
     memory_.Store(code, {set});
     Record(command, true,
-           Sprintf("stored file %s (%zu records, %zu stream bytes)", code.c_str(),
-                   set.Records.size(), set.Stream.size() / 2));
+           Formatted("stored file %s (%zu records, %zu stream bytes)", code.c_str(),
+                     set.Records.size(), set.Stream.size() / 2));
 }
 
 std::vector<std::string> RegisterSimulator::DownloadBlocks(const std::string& fileCode) const {
@@ -546,8 +568,8 @@ std::vector<std::string> RegisterSimulator::DownloadBlocks(const std::string& fi
     std::vector<DataSet> sets = memory_.Sets(fileCode);
     char sequence = '0';
     auto add = [&](const std::string& payload) {
-        blocks.push_back(FramePacket(sequence, payload));
-        sequence = NextSequenceDigit(sequence);
+        blocks.push_back(Frame(sequence, payload));
+        sequence = NextSequence(sequence);
     };
     for (std::size_t s = 0; s < sets.size(); ++s) {
         DataSet& set = sets[s];
@@ -559,7 +581,7 @@ std::vector<std::string> RegisterSimulator::DownloadBlocks(const std::string& fi
             do {
                 const std::size_t n = std::min(kStreamBytesPerBlock, bytes - offset);
                 const bool lastBlock = offset + n >= bytes;
-                add(Sprintf("%04zX%04zX0%c", offset & 0xFFFF, n, lastBlock ? '1' : '0') +
+                add(Formatted("%04zX%04zX0%c", offset & 0xFFFF, n, lastBlock ? '1' : '0') +
                     set.Stream.substr(offset * 2, n * 2));
                 offset += n;
             } while (offset < bytes);
@@ -571,7 +593,7 @@ std::vector<std::string> RegisterSimulator::DownloadBlocks(const std::string& fi
             do {
                 const std::size_t n = std::min(perBlock, set.Records.size() - at);
                 const bool lastBlock = at + n >= set.Records.size();
-                std::string payload = Sprintf("%06zX0%c", n, lastBlock ? '1' : '0');
+                std::string payload = Formatted("%06zX0%c", n, lastBlock ? '1' : '0');
                 for (std::size_t r = at; r < at + n; ++r) payload += set.Records[r];
                 add(payload);
                 at += n;
@@ -587,8 +609,8 @@ std::vector<std::string> RegisterSimulator::FormatBlocks() const {
     for (const std::string& code : memory_.FileCodes()) {
         const std::vector<DataSet> sets = memory_.Sets(code);
         if (sets.empty()) continue;
-        blocks.push_back(FramePacket(sequence, std::string(kHeaderMarker) + sets.front().Header));
-        sequence = NextSequenceDigit(sequence);
+        blocks.push_back(Frame(sequence, std::string(kHeaderMarker) + sets.front().Header));
+        sequence = NextSequence(sequence);
     }
     return blocks;
 }
@@ -596,7 +618,7 @@ std::vector<std::string> RegisterSimulator::FormatBlocks() const {
 std::vector<std::string> RegisterSimulator::StatusBlocks() const {
     const std::string status = memory_.Status();
     if (status.empty()) return {};
-    return {FramePacket('0', status)};
+    return {Frame('0', status)};
 }
 
 }  // namespace kaskom::sim

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "convert/hex.h"
+#include "sim/hex_text.h"
 
 namespace kaskom::sim {
 
@@ -32,11 +32,9 @@ std::optional<AnswerFault> ParseFault(std::string_view text) {
         fault.kind = AnswerKind::Silence;
     } else if (text == "wrong") {
         fault.kind = AnswerKind::WrongByte;
-    } else if (text.size() == 8 && text.starts_with("wrong=") && IsHexDigit(text[6]) &&
-               IsHexDigit(text[7])) {
+    } else if (text.size() == 8 && text.starts_with("wrong=") && AllHex(text.substr(6))) {
         fault.kind = AnswerKind::WrongByte;
-        fault.wrongByte =
-            static_cast<std::uint8_t>(HexDigitValue(text[6]) * 16 + HexDigitValue(text[7]));
+        fault.wrongByte = static_cast<std::uint8_t>(HexNumber(text.substr(6)));
     } else {
         return std::nullopt;
     }

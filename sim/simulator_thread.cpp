@@ -1,6 +1,6 @@
 #include "sim/simulator_thread.h"
 
-#include "sim/sample_memory.h"
+#include "sim/golden_memory.h"
 
 namespace kaskom::sim {
 
@@ -8,7 +8,7 @@ SimulatorThread::SimulatorThread(const SimOptions& options)
     : memory_(options.memoryDir),
       link_(SimLink::OnPty(options.speed)),
       simulator_(link_, memory_, options.terminal) {
-    if (options.sampleData) EnsureSampleMemory(memory_);
+    if (options.sampleData) EnsureGoldenMemory(memory_, options.memory);
     simulator_.SetFaults(options.faults);
     thread_ = std::thread([this] { simulator_.Run(); });
 }

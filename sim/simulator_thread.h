@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "sim/golden_memory.h"
 #include "sim/register_memory.h"
 #include "sim/register_simulator.h"
 #include "sim/sim_faults.h"
@@ -31,10 +32,11 @@ namespace kaskom::sim {
 struct SimOptions {
     std::filesystem::path memoryDir;  ///< the register's files; created when missing
     std::uint32_t terminal = 1;       ///< the terminal number it answers to
-    bool sampleData = true;           ///< fill an empty memory with the sample files first
+    bool sampleData = true;           ///< fill an empty memory with the golden files first
     Faults faults;                    ///< faults from the start
     /// The line speed: bytes the PC sends at another speed are ignored as line noise.
     std::uint32_t speed = 38400;
+    MemoryOptions memory = {};  ///< firmware version and PLU prices of the golden filling
 };
 
 class SimulatorThread {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "serial_run.h"
+#include "support/golden.h"
 
 namespace kaskom::test {
 namespace {
@@ -17,12 +18,6 @@ std::string Outcome(const std::string& logLine) {
     const std::size_t first = logLine.find(',');
     const std::size_t second = logLine.find(',', first + 1);
     return second == std::string::npos ? logLine : logLine.substr(second + 1);
-}
-
-std::size_t CountLines(const std::string& text) {
-    std::size_t lines = 0;
-    for (const char c : text) lines += c == '\n';
-    return lines;
 }
 
 class SerialEndToEnd : public SerialRun {
@@ -54,39 +49,52 @@ TEST_F(SerialEndToEnd, DownloadsRecordAndStreamFiles) {
     std::vector<std::string> outcomes;
     for (const std::string& line : LogLines()) outcomes.push_back(Outcome(line));
     EXPECT_EQ(outcomes, expected);
-    EXPECT_GE(CountLines(File("P_TAX.dat")), 3u);
-    EXPECT_NE(File("P_PLU.dat").find("ROHLIK"), std::string::npos);
-    EXPECT_FALSE(File("CLOCK.dat").empty());
-    EXPECT_FALSE(File("CLOCK.fds").empty());
+    EXPECT_EQ(File("P_TAX.dat"), Golden("D6.dat"));
+    EXPECT_EQ(File("P_TAX.fds"), Golden("D6.fds"));
+    EXPECT_EQ(File("P_PLU.dat"), Golden("11.dat"));
+    EXPECT_EQ(File("P_PLU.fds"), Golden("11.fds"));
+    EXPECT_EQ(File("CLOCK.dat"), Golden("D0.dat"));
+    EXPECT_EQ(File("CLOCK.fds"), Golden("D0.fds"));
     EXPECT_FALSE(Exists("work01.tmp"));  // deleted after each conversion without Debug
 }
 
 TEST_F(SerialEndToEnd, DownloadsTheJournal) {
     StartRegister();
     ExpectSuccess(Run({"/20-00/A0/;JOURNAL"}));
-    EXPECT_FALSE(File("JOURNAL.txt").empty());
+    const std::string journal = File("JOURNAL.txt");
+    EXPECT_TRUE(journal.starts_with("\r\n\x02P")) << journal.substr(0, 40);
+    EXPECT_EQ(JournalLines(journal), Golden("A0.txt"));
+    EXPECT_TRUE(std::regex_search(journal, std::regex("\x02Signature:\r\n[0-9a-f]{40}\r\n$")));
 }
 
 TEST_F(SerialEndToEnd, UploadedPriceIsReadBack) {
     StartRegister();
     ExpectSuccess(Run({"/20-00/11/;P_PLU"}));
     std::string plu = File("P_PLU.dat");
-    const std::size_t at = plu.find("00001990,00001990,\"ROHLIK");
+    ASSERT_EQ(plu, Golden("11.dat"));
+    const std::size_t at = plu.find("00001990,00002990,\"ROHLIK");
     ASSERT_NE(at, std::string::npos) << plu.substr(0, 300);
-    plu.replace(at, 17, "00002490,00002490");
+    plu.replace(at, 17, "00002490,00002590");
     Write("P_PLU.dat", plu);
     ExpectSuccess(Run({"/10-00/;P_PLU", "/20-00/11/;P_PLU2"}));
-    EXPECT_NE(File("P_PLU2.dat").find("00002490,00002490,\"ROHLIK"), std::string::npos);
-    EXPECT_TRUE(File("P_PLU2.dat") == plu);
+    EXPECT_EQ(File("P_PLU2.dat"), plu);
+    EXPECT_EQ(File("P_PLU2.fds"), Golden("11.fds"));
     EXPECT_FALSE(Exists("work02.tmp"));
 }
 
 TEST_F(SerialEndToEnd, ClockAndLogoGoBackToTheRegister) {
     StartRegister();
     ExpectSuccess(Run({"/20-00/D0/;P_TIME", "/20-00/EE/;GLOGO1"}));
-    ExpectSuccess(Run({"/10-00/;P_TIME", "/10-00/;GLOGO1", "/20-00/EE/;GLOGO1B"}));
-    EXPECT_TRUE(File("GLOGO1B.dat") == File("GLOGO1.dat"));
-    EXPECT_EQ(LogLines().size(), 5u);
+    EXPECT_EQ(File("P_TIME.dat"), Golden("D0.dat"));
+    EXPECT_EQ(File("GLOGO1.dat"), Golden("EE.dat"));
+    // Changed files go back, and the register holds the change.
+    Write("P_TIME.dat", "270101,2359,00\r\n");
+    Write("GLOGO1.dat", Golden("EF.dat"));
+    ExpectSuccess(
+        Run({"/10-00/;P_TIME", "/10-00/;GLOGO1", "/20-00/EE/;GLOGO1B", "/20-00/D0/;P_TIME2"}));
+    EXPECT_EQ(File("GLOGO1B.dat"), Golden("EF.dat"));
+    EXPECT_EQ(File("P_TIME2.dat"), "270101,2359,00\r\n");
+    EXPECT_EQ(LogLines().size(), 6u);
 }
 
 TEST_F(SerialEndToEnd, RawReadThenRawSendOfTheSameBlocks) {
@@ -106,13 +114,14 @@ TEST_F(SerialEndToEnd, RawReadThenRawSendOfTheSameBlocks) {
 TEST_F(SerialEndToEnd, FormatDescriptionsAndStatus) {
     StartRegister();
     ExpectSuccess(Run({"/90-00/;FDS", "/99-00/;STS"}));
-    const std::string fds = File("FDS.dat");
-    ASSERT_FALSE(fds.empty());
-    EXPECT_TRUE(std::regex_search(fds, std::regex("^/[^/]{4}/[0-9A-F]{2},[0-9A-F]{2},")))
-        << fds.substr(0, 100);
-    EXPECT_TRUE(
-        std::regex_match(File("STS.dat"), std::regex("[0-9A-Fa-f]{4}(,[0-9A-Fa-f]{2}){18}\r\n")))
-        << File("STS.dat");
+    // One line per register file, in the order of the codes: the marker and the header.
+    std::string formats;
+    for (const char* code : {"01", "11", "33", "44", "61", "A0", "A2", "A6", "C3", "D0", "D6", "EE",
+                             "EF", "F4", "F7"}) {
+        formats += "/HDR1/" + Golden(std::string(code) + ".fds");
+    }
+    EXPECT_EQ(File("FDS.dat"), formats);
+    EXPECT_EQ(File("STS.dat"), Golden("status.dat"));
 }
 
 TEST_F(SerialEndToEnd, ThreeCommandsTakeTwoPausesAndAKeptPortIsReused) {
@@ -135,7 +144,7 @@ TEST_F(SerialEndToEnd, NakToTheEnquiryCountsAsSilence) {
 TEST_F(SerialEndToEnd, OneBadChecksumIsRepairedTwoEndWith40) {
     StartRegister({"--block", "1", "--bad-checksum", "1"});
     ExpectSuccess(Run({"/20-00/11/;P_PLU"}));
-    EXPECT_NE(File("P_PLU.dat").find("ROHLIK"), std::string::npos);
+    EXPECT_EQ(File("P_PLU.dat"), Golden("11.dat"));
     StopRegister();
     StartRegister({"--block", "1", "--bad-checksum", "2"});
     const auto result = Run({"/20-00/11/;P_PLU"});

@@ -8,6 +8,7 @@
 #include "convert/hex.h"
 #include "kaskom_runner.h"
 #include "sim/simulator_thread.h"
+#include "support/golden.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -96,13 +97,14 @@ TEST(CardVersusSerial, SameRegisterContentSameFiles) {
         SCOPED_TRACE(d.code);
         const std::string name = d.dataName;
         EXPECT_EQ(card.Read(name + ".fds"), serial.Read(name + ".fds"));
+        EXPECT_EQ(serial.Read(name + ".fds"), test::Golden(std::string(d.code) + ".fds"));
         if (d.journal) {
             const std::string journal = card.Read(name + ".txt");
-            EXPECT_NE(journal.find("Signature:"), std::string::npos);
+            EXPECT_EQ(test::JournalLines(journal), test::Golden("A0.txt"));
             EXPECT_EQ(WithoutDateLine(journal), WithoutDateLine(serial.Read(name + ".txt")));
         } else {
             const std::string data = card.Read(name + ".dat");
-            EXPECT_FALSE(data.empty());
+            EXPECT_EQ(data, test::Golden(std::string(d.code) + ".dat"));
             EXPECT_EQ(data, serial.Read(name + ".dat"));
         }
     }

@@ -2,26 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <filesystem>
+#include <stdexcept>
 
 #include "convert/format_selection.h"
 #include "convert/set_header.h"
-#include "sim/sample_memory.h"
+#include "sim/golden_memory.h"
 #include "sim/sim_faults.h"
+#include "sim/sim_framing.h"
 #include "support/temp_dir.h"
 
 namespace kaskom::sim {
 namespace {
-
-std::tm FixedTime() {
-    std::tm now{};
-    now.tm_year = 126;
-    now.tm_mon = 11;
-    now.tm_mday = 5;
-    now.tm_hour = 9;
-    now.tm_min = 7;
-    return now;
-}
 
 /// The header digits as a SetHeader, to let the format selection judge them.
 SetHeader Parsed(const DataSet& set) {
@@ -37,14 +29,15 @@ SetHeader Parsed(const DataSet& set) {
     return header;
 }
 
-TEST(SampleMemory, EveryFileFitsItsFormatDescription) {
+TEST(GoldenMemory, EveryFileIsWellFormedAndFitsItsFormatDescription) {
     test::TempDir dir;
     RegisterMemory memory(dir.Path());
-    ASSERT_TRUE(EnsureSampleMemory(memory));
-    EXPECT_FALSE(EnsureSampleMemory(memory)) << "a filled memory is left alone";
+    ASSERT_TRUE(EnsureGoldenMemory(memory, {}));
+    EXPECT_FALSE(EnsureGoldenMemory(memory, {})) << "a filled memory is left alone";
 
     const std::vector<std::string> codes = memory.FileCodes();
-    EXPECT_EQ(codes.size(), 65u);  // the distinct codes of the format table
+    EXPECT_EQ(codes, (std::vector<std::string>{"01", "11", "33", "44", "61", "A0", "A2", "A6", "C3",
+                                               "D0", "D6", "EE", "EF", "F4", "F7"}));
     for (const std::string& code : codes) {
         SCOPED_TRACE(code);
         const std::vector<DataSet> sets = memory.Sets(code);
@@ -53,10 +46,12 @@ TEST(SampleMemory, EveryFileFitsItsFormatDescription) {
         ASSERT_EQ(set.Header.size(), kHeaderDigitCount);
         EXPECT_EQ(set.FileCode(), code);
         EXPECT_EQ(set.SetNumber(), "01");
-        EXPECT_NO_THROW(SelectFormat(Parsed(set)));
+        if (code != "A0") {  // the journal is converted without a description
+            EXPECT_NO_THROW(SelectFormat(Parsed(set)));
+        }
         if (set.StreamMode()) {
             EXPECT_FALSE(set.Stream.empty());
-            EXPECT_LE(set.Stream.size(), 32768u);
+            EXPECT_EQ(set.Stream.size() % 2, 0u);
         } else {
             ASSERT_FALSE(set.Records.empty());
             for (const std::string& record : set.Records) {
@@ -67,33 +62,33 @@ TEST(SampleMemory, EveryFileFitsItsFormatDescription) {
     EXPECT_EQ(memory.Status().size(), 40u);
 }
 
-TEST(SampleMemory, RecognisableFiles) {
+TEST(GoldenMemory, ResetRemovesWhatWasAddedAndOnePriceDropsTheSecond) {
     test::TempDir dir;
     RegisterMemory memory(dir.Path());
-    FillSampleMemory(memory, FixedTime());
+    const DataSet plu = (FillGoldenMemory(memory, {}), memory.Sets("11").at(0));
+    memory.Store("12", {plu});
+    FillGoldenMemory(memory, {"", 1});
+    EXPECT_TRUE(memory.Sets("12").empty());
+    const DataSet one = memory.Sets("11").at(0);
+    EXPECT_EQ(one.Header.substr(kFieldSizesAt, 10), "0808020410");
+    ASSERT_EQ(one.Records.size(), plu.Records.size());
+    // Number, flags and P2, then the first price; the second price (00002990) is gone.
+    EXPECT_EQ(one.Records[0], plu.Records[0].substr(0, 44) + plu.Records[0].substr(52));
+}
 
-    const DataSet plu = memory.Sets("11").at(0);
-    EXPECT_EQ(plu.Header.substr(4, 4), "0FA0");  // room for 4000 PLUs
-    EXPECT_EQ(plu.Records.size(), 20u);
-    EXPECT_EQ(plu.Records[0].substr(0, 16), "0000000000000001");
-    EXPECT_NE(plu.Records[0].find("524F484C494B"), std::string::npos);  // "ROHLIK"
-
-    // Tax table: the rate is digits 5 and 6 of the third field of each line.
-    const std::string tax = memory.Sets("D6").at(0).Stream;
-    EXPECT_EQ(tax.size(), 6u * 90 * 2);
-    EXPECT_EQ(tax.substr(4, 8), "00210000");
-    EXPECT_EQ(tax.substr(180 + 4, 8), "00150000");
-
-    EXPECT_EQ(memory.Sets("D0").at(0).Stream, "26120500090700");
-    EXPECT_EQ(memory.Sets("EE").at(0).Stream.size(), 130u * 48 * 2);
-
-    // Journal: a control record announcing the text records that follow it.
-    const std::vector<std::string> journal = memory.Sets("A0").at(0).Records;
-    ASSERT_GE(journal.size(), 5u);
-    EXPECT_EQ(journal[0].substr(52, 4), "0102");
-    const unsigned announced = std::stoul(journal[0].substr(56, 4), nullptr, 16);
-    EXPECT_EQ(announced, 5u);  // date line, two sales, total, plus one
-    EXPECT_EQ(journal[announced].substr(52, 4), "0102");
+TEST(GoldenMemory, CodesOutsideTheMemoryAreRefused) {
+    test::TempDir dir;
+    RegisterMemory memory(dir / "register");
+    const DataSet set{std::string(kHeaderDigitCount, '0'), {"00"}, {}};
+    for (const char* code : {"/Q", "..", "", "1", "123", "G1"}) {
+        SCOPED_TRACE(code);
+        EXPECT_THROW(memory.Store(code, {set}), std::invalid_argument);
+        EXPECT_TRUE(memory.Sets(code).empty());
+    }
+    memory.StoreBlocks("../x", {"A"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.blocks"));
+    EXPECT_EQ(memory.Blocks("../x"), std::vector<std::string>{"A"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(RegisterMemory, FilesRoundTripAndSplitIntoSets) {
@@ -110,6 +105,28 @@ TEST(RegisterMemory, FilesRoundTripAndSplitIntoSets) {
     EXPECT_EQ(sets[0].Records, (std::vector<std::string>{"AA", "BB"}));
     EXPECT_EQ(sets[1].Records, (std::vector<std::string>{"CC"}));
     EXPECT_EQ(sets[1].SetNumber(), "02");
+}
+
+TEST(SimFraming, ChecksumIsTheTwosComplementOfTheSum) {
+    // "0/99-00/" adds up to 0x8D.
+    EXPECT_EQ(Frame('0', "/99-00/"),
+              "\x02"
+              "0/99-00/73\r");
+    EXPECT_TRUE(
+        FrameOk("\x02"
+                "0/99-00/73\r"));
+    EXPECT_FALSE(
+        FrameOk("\x02"
+                "0/99-00/74\r"));
+    EXPECT_FALSE(
+        FrameOk("\x02"
+                "1/99-00/73\r"));
+    EXPECT_FALSE(FrameOk("0/99-00/73\r"));
+    // Bytes above 0x7F count with their unsigned value: 0x30 + 0xFF = 0x12F.
+    EXPECT_EQ(ChecksumDigits("0\xFF"), "D1");
+    EXPECT_EQ(ChecksumDigits(""), "00");
+    EXPECT_EQ(NextSequence('9'), '0');
+    EXPECT_EQ(NextSequence('3'), '4');
 }
 
 TEST(SimFaults, CommandLineForms) {

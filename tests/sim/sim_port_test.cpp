@@ -11,7 +11,6 @@
 
 #include "serial/block_framing.h"
 #include "sim/register_simulator.h"
-#include "sim/sample_memory.h"
 #include "sim/sim_link.h"
 #include "support/temp_dir.h"
 

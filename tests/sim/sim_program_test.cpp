@@ -21,6 +21,7 @@
 #include "core/session.h"
 #include "serial/block_protocol.h"
 #include "serial/serial_port.h"
+#include "sim/register_memory.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -150,9 +151,28 @@ TEST(SimProgram, IdlesWithoutSpinningAndEndsOnSigint) {
 TEST(SimProgram, HelpAndBadOptions) {
     SimProcess help({"--help"});
     EXPECT_EQ(help.FirstLine(5000), "Usage: kaskom-sim [options]");
-    SimProcess bad({"--enquiry-fault", "loud"});
-    EXPECT_EQ(bad.FirstLine(5000), "");  // the complaint goes to standard error
-    EXPECT_EQ(bad.Terminate(5000), 2);
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--enquiry-fault", "loud"},
+          {"--firmware", "1.6"},
+          {"--plu-prices", "3"},
+          {"--split", "/Q:2"}}) {
+        SCOPED_TRACE(wrong.front());
+        SimProcess bad(wrong);
+        EXPECT_EQ(bad.FirstLine(5000), "");  // the complaint goes to standard error
+        EXPECT_EQ(bad.Terminate(5000), 2);
+    }
+}
+
+TEST(SimProgram, FirmwareAndPluPricesShapeAFreshMemory) {
+    TempDir dir;
+    SimProcess sim(
+        {"--memory", (dir / "register").string(), "--firmware", "1.52", "--plu-prices", "1"});
+    ASSERT_NE(sim.FirstLine(5000), "");
+    const sim::RegisterMemory memory(dir / "register");
+    // 285 texts of 21 bytes make the 5985 bytes of version 1.52.
+    EXPECT_EQ(memory.Sets("A2").at(0).Records.size(), 285u);
+    EXPECT_EQ(memory.Sets("11").at(0).Header.substr(sim::kFieldSizesAt, 10), "0808020410");
+    EXPECT_EQ(sim.Terminate(5000), 0);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The simulated register against the PC side of the block protocol, over a pseudo-terminal.
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "convert/hex.h"
+#include "core/text_format.h"
 #include "serial/block_framing.h"
 #include "sim/register_memory.h"
 #include "sim_fixture.h"
@@ -38,9 +40,24 @@ std::vector<std::string> RecordsOf(const std::vector<std::string>& blocks, std::
     return records;
 }
 
-using SimSessionTest = SimFixture;
+class SimSessionTest : public SimFixture {
+  protected:
+    /// Replaces the PLU file by `items` items numbered 1, 2, … made from its first record,
+    /// so that a read takes several data blocks.
+    DataSet LargePluFile(int items = 30) {
+        DataSet plu = sim.Memory().Sets("11").at(0);
+        const std::string first = plu.Records.at(0);
+        plu.Records.clear();
+        for (int item = 1; item <= items; ++item) {
+            plu.Records.push_back(Sprintf("%016d", item) + first.substr(16));
+        }
+        sim.Memory().Store("11", {plu});
+        return plu;
+    }
+};
 
 TEST_F(SimSessionTest, ReadsThePluFileInBlocks) {
+    LargePluFile();
     ASSERT_EQ(Read("/20-00/11/"), kNoError);
 
     const std::vector<std::string> blocks = ReceivedBlocks();
@@ -140,6 +157,26 @@ TEST_F(SimSessionTest, CommandOnlyAndUnknownFile) {
     // A file the register does not hold ends the read at once: an empty work file.
     EXPECT_EQ(Read("/20-00/00/"), kNoError);
     EXPECT_EQ(dir.Read("work01.tmp"), "");
+}
+
+TEST_F(SimSessionTest, CodesThatNameNoFileAreRefusedWithNak) {
+    const std::vector<std::string> before = sim.Memory().FileCodes();
+    for (const char* command : {"/20-00//e/", "/20-00/Q/", "/20-00/1G/", "/50-00/../"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(Read(command), Raised(6, 1));  // three NAKs to the command
+    }
+    // An upload whose header names "/Q": the header block is refused four times.
+    const DataSet plu = sim.Memory().Sets("11").at(0);
+    dir.Write("work02.tmp", FramePacket('1', "/HDR1/" + ("/Q" + plu.Header.substr(2))) +
+                                FramePacket('2', "00000101" + plu.Records.at(0)));
+    EXPECT_EQ(Send("/10-00/"), Raised(42, 1));
+    EXPECT_FALSE(std::filesystem::exists("/Q.set"));
+    EXPECT_EQ(sim.Memory().FileCodes(), before);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "register")) {
+        files += entry.path().extension() == ".set";
+    }
+    EXPECT_EQ(files, before.size());
 }
 
 TEST_F(SimSessionTest, OtherTerminalsAreIgnored) {
@@ -251,6 +288,7 @@ TEST_F(SimSessionTest, EachFaultIsRepairedOrEndsAsTheProtocolSays) {
                                            "000001"
                                            "01" +
                                                std::string(plu.RecordLength() * 2, '5'));
+    const DataSet large = LargePluFile();
     std::string clean;
     ASSERT_EQ(Read("/20-00/11/"), kNoError);
     clean = dir.Read("work01.tmp");
@@ -279,7 +317,7 @@ TEST_F(SimSessionTest, EachFaultIsRepairedOrEndsAsTheProtocolSays) {
         if (c.expected == kNoError && c.upload) {
             ASSERT_TRUE(sim.Register().WaitForSessions(sessionsBefore + 1, 2s));
             EXPECT_EQ(sim.Memory().Sets("11").at(0).Records.size(), 1u);
-            sim.Memory().Store("11", {plu});
+            sim.Memory().Store("11", {large});
         }
         sim.Register().SetFaults({});
     }

@@ -1,0 +1,17 @@
+# Writes OUT, a C++ source holding the golden register memory files of DIR (every "*.set" and
+# "status") as string literals, so that kaskom-sim needs no data files beside it.
+file(GLOB FILES ${DIR}/*.set)
+list(SORT FILES)
+list(APPEND FILES ${DIR}/status)
+set(text "// Generated from tests/fixtures/register by sim/embed_golden.cmake: do not edit.\n")
+string(APPEND text "#include \"sim/golden_memory.h\"\n\nnamespace kaskom::sim {\n\n")
+string(APPEND text "const std::vector<GoldenFile>& GoldenFiles() {\n")
+string(APPEND text "    static const std::vector<GoldenFile> files = {\n")
+foreach(file IN LISTS FILES)
+    get_filename_component(name ${file} NAME)
+    file(READ ${file} content)
+    string(APPEND text "        {\"${name}\", R\"golden(${content})golden\"},\n")
+endforeach()
+string(APPEND text "    };\n    return files;\n}\n\n}  // namespace kaskom::sim\n")
+file(WRITE ${OUT}.new "${text}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
