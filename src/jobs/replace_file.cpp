@@ -54,7 +54,8 @@ class TemporaryFile {
 
     int Fd() const { return fd_; }
 
-    void WriteAll(std::string_view content) {
+    /// Writes `content` and closes the file; `sync`: to the disk before the rename.
+    void WriteAll(std::string_view content, bool sync = true) {
         std::size_t done = 0;
         while (done < content.size()) {
             const ssize_t n = ::write(fd_, content.data() + done, content.size() - done);
@@ -62,7 +63,7 @@ class TemporaryFile {
             if (n <= 0) RaiseError(kRewriteFailed, 172);
             done += static_cast<std::size_t>(n);
         }
-        if (::fsync(fd_) != 0) RaiseError(kRewriteFailed, 172);
+        if (sync && ::fsync(fd_) != 0) RaiseError(kRewriteFailed, 172);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) RaiseError(kRewriteFailed, 172);
@@ -90,6 +91,14 @@ void SyncDirectoryOf(const std::string& target) {
 }
 
 }  // namespace
+
+void ReplaceFileEntry(std::string_view path, std::string_view content) {
+    const std::string target(path);
+    TemporaryFile temporary(target);
+    if (::fchmod(temporary.Fd(), 0644) != 0) RaiseError(kRewriteFailed, 172);
+    temporary.WriteAll(content, false);
+    temporary.RenameOver(target);
+}
 
 void ReplaceFileWhole(std::string_view path, std::string_view content) {
     const std::string target = FinalTarget(path);

@@ -73,7 +73,7 @@ bool ReadLogLine(ProgramFile& file, std::string& line) {
 /// raises 26/4.
 void ReplaceStatusFile(const std::string& path, std::string_view content) {
     try {
-        ReplaceFileWhole(path, content);
+        ReplaceFileEntry(path, content);
     } catch (const Failure& failure) {
         if (failure.Code() == kReplaceFailed && failure.Place() == kReplaceWriteFailed) {
             RaiseError(26, 4);

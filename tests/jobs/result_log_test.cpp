@@ -266,6 +266,9 @@ TEST_F(ResultLogTest, StatusFilesThatCannotBeWrittenDoNotRecurse) {
     std::filesystem::create_symlink("/dev/full", dir / "err");
     RunErrorEnd(session, Failure(42, 7, 0));
     EXPECT_EQ(session.exit.Code(), 42);  // the first failure's code, not 26
+    // The link itself is replaced: the device it named is never written over.
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "err"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(LoggedTail(), "42,000001,/10-00/;1,0007\r\n");
 
     RunErrorEnd(session, Failure(26, 4, 0));  // a second error end only asks for the exit
