@@ -1,8 +1,5 @@
 #include "core/part_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "core/error.h"
@@ -11,22 +8,27 @@
 
 namespace kaskom {
 
+namespace {
+
+/// The part of an earlier run is removed first: a link left under its name is never
+/// written through.
+std::string FreshPartName(const std::string& target) {
+    std::string part = target + std::string(kPartExtension);
+    DeleteFile(part);
+    return part;
+}
+
+}  // namespace
+
 PartFile::PartFile(Session& session, std::string_view name, bool fullName)
     : target_(ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name))),
-      file_(OpenProgramFile(session, target_ + std::string(kPartExtension), 'w', true)) {}
+      file_(OpenProgramFile(session, FreshPartName(target_), 'w', true)) {}
 
 void PartFile::Commit() {
-    file_.Flush();
-    const std::string part = file_.Path();
-    {
-        // The bytes are on the disk before the name points at them.
-        const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-        if (!synced) RaiseError(26, 4);
-    }
     file_.Close();
-    if (std::rename(part.c_str(), target_.c_str()) != 0) RaiseError(26, 4);
+    // No sync: the rename alone keeps the file whole when the process dies, and a sync per
+    // data file would cost the line its pace on a busy disk.
+    if (std::rename(file_.Path().c_str(), target_.c_str()) != 0) RaiseError(26, 4);
 }
 
 }  // namespace kaskom

@@ -30,8 +30,8 @@ class PartFile {
 
     ProgramFile& File() { return file_; }
 
-    /// Flushes, syncs and closes the part, then renames it over the file. A failed write
-    /// raises 26/4 (26/5), a failed sync or rename 26/4; the previous file then stays.
+    /// Flushes and closes the part, then renames it over the file. A failed write raises
+    /// 26/4 (26/5), a failed rename 26/4; the previous file then stays.
     void Commit();
 
   private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "convert/format_selection.h"
 #include "convert/record_readers.h"
@@ -266,8 +267,13 @@ TEST_F(DownloadTest, FailedConversionKeepsThePreviousDataFileAndItsPart) {
     EXPECT_EQ(dir.Read("P_X.dat"), previous);
     EXPECT_GE(Lines(dir.Read("P_X.dat.part")), 60000u);  // the partial output, for a look
 
+    // A link left under the part's name is replaced, never written through.
+    std::filesystem::remove(dir / "P_X.dat.part");
+    dir.Write("victim", "untouched");
+    std::filesystem::create_symlink(dir / "victim", dir / "P_X.dat.part");
     EXPECT_EQ(Run(SerialRecords(a6, {"0541424344"})), "no failure");
     EXPECT_EQ(dir.Read("P_X.dat"), "05,\"ABCD\"\r\n");
+    EXPECT_EQ(dir.Read("victim"), "untouched");
     EXPECT_FALSE(dir.Exists("P_X.dat.part"));
     EXPECT_FALSE(dir.Exists("P_X.fds.part"));
 }
