@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "convert/text_line_blocks.h"
 #include "core/recording_output.h"
 #include "core/session.h"
-#include "serial/serial_operations.h"
 
 namespace kaskom {
 namespace {

@@ -14,6 +14,7 @@
 #include "core/file_names.h"
 #include "core/part_file.h"
 #include "core/session.h"
+#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

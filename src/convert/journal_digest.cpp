@@ -4,6 +4,7 @@
 
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -5,6 +5,7 @@
 #include "convert/hex.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/session.h"
 #include "core/text_format.h"
+#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "convert/hex.h"
 #include "core/error.h"
+#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -18,18 +18,11 @@ namespace kaskom {
 inline constexpr std::string_view kReceivedWorkFile = "work01.tmp";
 inline constexpr std::string_view kSendWorkFile = "work02.tmp";
 
-inline constexpr char kStx = 0x02;
-
 /// Hex digits of records the conversions hold at once (the record buffer).
 inline constexpr std::size_t kRecordBufferSize = 32768;
 
 /// Longest line ReadLine accepts, its LF included.
 inline constexpr std::size_t kMaxLineLength = 1024;
-
-/// The sequence digit that follows `digit`: "0" to "9", then "0" again.
-constexpr char NextSequenceDigit(char digit) {
-    return digit >= '9' ? '0' : char(digit + 1);
-}
 
 /// Writes one text block: STX, `body` (sequence digit up to the last data character), the
 /// checksum of `body` and CR.

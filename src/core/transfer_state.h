@@ -1,7 +1,8 @@
 // TransferState: what the session keeps about the transfer worker of the current job.
 //
 // The links (serial, SD card) are plugged in as factories of LinkOperations
-// (jobs/link_operations.h): the program sets them at start-up, tests set fakes. The worker
+// (link/link_operations.h), and the register search's rewrite of the command files as a
+// FoundValuesWriter: the program sets them at start-up, tests set fakes. The worker
 // thread, its done events and the busy flag live here so that StartTransfer can refuse a
 // second job while one runs and the session can join the worker before it goes away.
 #pragma once
@@ -21,6 +22,11 @@ class LinkOperations;
 /// Makes the operations of one link for one command-file run; empty: the link is missing.
 using LinkFactory = std::function<std::unique_ptr<LinkOperations>(Session&)>;
 
+/// Writes the values a register search found (PortNumber, BaudRate, TerminalNumber of
+/// Settings) into the command files. The program plugs in the command-file rewrite
+/// (jobs/command_file_rewrite.h); empty: the values are only reported.
+using FoundValuesWriter = std::function<void(Session&)>;
+
 struct LinkFactories {
     LinkFactory serial;  ///< header "000001,1,7,1,era"
     LinkFactory sdCard;  ///< header "SDCARD,,,,era"
@@ -35,6 +41,7 @@ struct TransferState {
     }
 
     LinkFactories links;
+    FoundValuesWriter writeFoundValues;
     /// Set by the SerialWorker when its command file is finished (not in Simulation).
     ManualResetEvent WorkerDoneEvent;
     /// Set by the SdWorker when its command file is finished.

@@ -15,10 +15,11 @@
 #include "core/error.h"
 #include "core/file_names.h"
 #include "core/program_file.h"
+#include "core/scoped_value.h"
 #include "core/session.h"
 #include "core/text_format.h"
 #include "jobs/replace_file.h"
-#include "serial/speed_table.h"
+#include "link/speed_table.h"
 
 namespace kaskom {
 namespace {
@@ -191,17 +192,9 @@ const char* ReportText(unsigned what) {
 
 /// Switches CommandExtension to "cmx" for the program's own command files and back again,
 /// also when the pass fails.
-class BuiltInExtension {
-  public:
+struct BuiltInExtension : ScopedValue<std::string> {
     explicit BuiltInExtension(Session& session)
-        : session_(session), saved_(std::exchange(session.settings.CommandExtension, "cmx")) {}
-    BuiltInExtension(const BuiltInExtension&) = delete;
-    BuiltInExtension& operator=(const BuiltInExtension&) = delete;
-    ~BuiltInExtension() { session_.settings.CommandExtension = std::move(saved_); }
-
-  private:
-    Session& session_;
-    std::string saved_;
+        : ScopedValue(session.settings.CommandExtension, "cmx") {}
 };
 
 }  // namespace

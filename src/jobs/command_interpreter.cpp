@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "core/session.h"
 #include "core/text_format.h"
 #include "jobs/card_file_table.h"
+#include "link/speed_table.h"
 
 namespace kaskom {
 namespace {
@@ -151,6 +151,12 @@ LinkKind ClassifyHeader(const std::string& text) {
     RaiseError(51, 8);
 }
 
+/// BaudRate of a header speed character: "0" 300 ... "9" 115200; anything else 300.
+std::uint32_t HeaderBaudRate(char code) {
+    if (code < '0' || code > '9') return SpeedTable[0];
+    return *BaudRateOfSpeedCode(static_cast<std::size_t>(code - '0'));
+}
+
 void ReadSerialHeader(Session& session, HeaderReader& reader) {
     Settings& s = session.settings;
     const std::string_view terminal = reader.Field(",", 6, 11);
@@ -165,7 +171,7 @@ void ReadSerialHeader(Session& session, HeaderReader& reader) {
     if (portNumber < 1 || portNumber > 99) RaiseError(51, 15);
     s.PortNumber = static_cast<std::uint32_t>(portNumber);
 
-    s.BaudRate = BaudRateOfSpeedCode(reader.SingleCharacter(16));
+    s.BaudRate = HeaderBaudRate(reader.SingleCharacter(16));
     reader.SingleCharacter(18);
 }
 
@@ -275,13 +281,6 @@ void ClassifyCommand(CommandEntry& command) {
 }
 
 }  // namespace
-
-std::uint32_t BaudRateOfSpeedCode(char code) {
-    constexpr std::array<std::uint32_t, 10> kRates = {300,  600,   1200,  2400,  4800,
-                                                      9600, 19200, 38400, 57600, 115200};
-    if (code < '0' || code > '9') return kRates[0];
-    return kRates[static_cast<std::size_t>(code - '0')];
-}
 
 void ForgetCommandFile(Session& session) {
     session.commandFile.HeaderParsed = false;

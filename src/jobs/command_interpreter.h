@@ -28,7 +28,4 @@ void ForgetCommandFile(Session& session);
 /// than the number of the newest prefix*.dat in ProgramDir, or "0000" when there is none.
 std::string NumberDataFile(Session& session, std::string_view name);
 
-/// BaudRate of a header speed character: "0" 300 ... "9" 115200; anything else 300.
-std::uint32_t BaudRateOfSpeedCode(char code);
-
 }  // namespace kaskom

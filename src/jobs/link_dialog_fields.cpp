@@ -6,7 +6,7 @@
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
-#include "serial/speed_table.h"
+#include "link/speed_table.h"
 
 namespace kaskom {
 namespace {

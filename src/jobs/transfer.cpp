@@ -11,8 +11,8 @@
 #include "core/session.h"
 #include "jobs/command_interpreter.h"
 #include "jobs/error_end.h"
-#include "jobs/link_operations.h"
 #include "jobs/result_log.h"
+#include "link/link_operations.h"
 
 namespace kaskom {
 namespace {

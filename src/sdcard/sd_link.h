@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "jobs/link_operations.h"
+#include "link/link_operations.h"
 
 namespace kaskom {
 

@@ -11,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "convert/work_file.h"
-
 namespace kaskom {
 
-// kStx, NextSequenceDigit and the work-file names come with the work files.
+inline constexpr char kStx = 0x02;
 inline constexpr char kEot = 0x04;
 inline constexpr char kEnq = 0x05;
 inline constexpr char kAck = 0x06;
@@ -29,9 +27,14 @@ inline constexpr std::size_t kMaxCommandText = 188;
 /// Longest block line of work02.tmp, counted before its CR.
 inline constexpr std::size_t kMaxSentBlock = 1012;
 /// A received block reaching this many bytes without its CR is bad: the longest a register
-/// sends carries a full record buffer of hex digits behind at most 12 bytes of framing and
-/// fields, plus its checksum and CR; the rest is margin.
-inline constexpr std::size_t kMaxReceivedBlock = kRecordBufferSize + 64;
+/// sends carries a full record buffer (32768 hex digits) behind at most 12 bytes of framing
+/// and fields, plus its checksum and CR; the rest is margin.
+inline constexpr std::size_t kMaxReceivedBlock = 32768 + 64;
+
+/// The sequence digit that follows `digit`: "0" to "9", then "0" again.
+constexpr char NextSequenceDigit(char digit) {
+    return digit >= '9' ? '0' : char(digit + 1);
+}
 
 /// The six address bytes of an enquiry for a terminal field as written. Six or more
 /// characters: the first six. Fewer: right-aligned behind '0' fill, so that the field "1"

@@ -9,6 +9,7 @@
 
 #include "convert/hex.h"
 #include "convert/receive_limits.h"
+#include "convert/work_file.h"
 #include "core/error.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -16,6 +17,8 @@
 
 namespace kaskom {
 namespace {
+
+static_assert(kMaxReceivedBlock == kRecordBufferSize + 64, "a full record buffer and margin");
 
 constexpr int kEnquiryTries = 3;
 constexpr int kCommandTries = 3;

@@ -1,23 +1,12 @@
 #include "serial/read_status.h"
 
-#include <string>
-
-#include "convert/work_file.h"
+#include "convert/status_block.h"
 #include "core/error.h"
-#include "core/part_file.h"
-#include "core/program_file.h"
 #include "core/session.h"
 #include "serial/block_protocol.h"
 #include "serial/openable_line.h"
 
 namespace kaskom {
-namespace {
-
-constexpr std::uint32_t kBadStatus = 45;
-constexpr int kHeadDigits = 4;
-constexpr int kStatusPairs = 18;
-
-}  // namespace
 
 void ReadStatus(Session& session, OpenableLine& port, bool enquiryAnswered) {
     if (!port.PortOpen() && !port.OpenPort()) RaiseError(92, 1);
@@ -28,30 +17,6 @@ void ReadStatus(Session& session, OpenableLine& port, bool enquiryAnswered) {
     if (showProgress) session.output.StopProgressIcon(ProgressKind::Transfer);
     if (!session.command.KeepConnection) port.ClosePort();
     ConvertStatusBlock(session);
-}
-
-void ConvertStatusBlock(Session& session) {
-    ProgramFile work = OpenProgramFile(session, kReceivedWorkFile, 'r');
-    const int stx = work.ReadByte();
-    if (stx < 0) RaiseError(kBadStatus, 1);
-    if (stx != kStx) RaiseError(kBadStatus, 2);
-    const int sequence = work.ReadByte();
-    if (sequence < 0) RaiseError(kBadStatus, 3);
-    if (sequence != '0') RaiseError(kBadStatus, 4);
-
-    // The whole line is checked before the data file is touched.
-    std::string line;
-    for (int i = 0; i < kHeadDigits; ++i) line += ReadCheckedChar(work, kBadStatus, 5, 'H');
-    for (int i = 0; i < kStatusPairs; ++i) {
-        line += ',';
-        line += ReadCheckedChar(work, kBadStatus, 6, 'H');
-        line += ReadCheckedChar(work, kBadStatus, 7, 'H');
-    }
-    work.Close();
-
-    PartFile data(session, session.command.DataFileName);
-    WriteTextLine(data.File(), line);
-    data.Commit();
 }
 
 }  // namespace kaskom

@@ -9,11 +9,10 @@
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
-#include "jobs/command_file_rewrite.h"
+#include "link/speed_table.h"
 #include "serial/block_protocol.h"
 #include "serial/openable_line.h"
 #include "serial/read_status.h"
-#include "serial/speed_table.h"
 
 namespace kaskom {
 namespace {
@@ -203,7 +202,7 @@ void ReportFound(Session& session, OpenableLine& port) {
         settings.FindMode ||
         session.output.Ask("Mám nalezené hodnoty zapsat do prikazovych souborů?", false);
     if (!rewrite) return;
-    RewriteFoundValues(session);
+    if (session.transfer.writeFoundValues) session.transfer.writeFoundValues(session);
     if (settings.FindMode) {
         WriteVerdict(session, true);
     } else {

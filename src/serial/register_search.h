@@ -4,7 +4,8 @@
 // the first ACK wins. The search leaves PortNumber, BaudRate, TerminalNumber and
 // TerminalText of Settings at the values found (or the last ones tried). On success
 // ReportFound reads the register's status into "sts.dat", reports the values and writes them
-// into the command files. The search always leaves the port closed.
+// into the command files through session.transfer.writeFoundValues (when one is plugged in). The
+// search always leaves the port closed.
 //
 // With /find (RunFindMode) nothing is asked or shown: the verdict goes into the file "find"
 // ("ANO" or "NE" and CR LF) in the current directory, where the calling program looks for

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "jobs/link_operations.h"
+#include "link/link_operations.h"
 #include "serial/line_wait.h"
 
 namespace kaskom {

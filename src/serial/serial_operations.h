@@ -45,12 +45,4 @@ void SpecialCommand(Session& session, SerialContext& link);
 void ReadFormatDescriptions(Session& session, SerialContext& link);
 void SendTextLines(Session& session, SerialContext& link);
 
-/// The blocks of work02.tmp for SendTextLines, built from the text of the data file: lines
-/// of 20 characters as hex, at most 24 a block, every block written, the last flagged "1".
-void BuildTextLineBlocks(Session& session);
-
-/// Turns the blocks of work01.tmp into the lines of the data file, one format description
-/// a line ("/" four characters "/" then 87 fields).
-void ConvertFormatDescriptions(Session& session);
-
 }  // namespace kaskom

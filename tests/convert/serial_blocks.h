@@ -10,6 +10,7 @@
 #include "convert/set_header.h"
 #include "convert/work_file.h"
 #include "core/text_format.h"
+#include "serial/block_framing.h"
 
 namespace kaskom::test {
 

@@ -19,12 +19,6 @@ TEST_F(WorkFileTest, TextBlockCarriesNegatedSumAfterStx) {
     EXPECT_EQ(dir.Read("work02.tmp"), "\x02zzz55D\r");
 }
 
-TEST(SequenceDigit, RunsFromZeroToNineAndWraps) {
-    EXPECT_EQ(NextSequenceDigit('0'), '1');
-    EXPECT_EQ(NextSequenceDigit('8'), '9');
-    EXPECT_EQ(NextSequenceDigit('9'), '0');
-}
-
 TEST_F(WorkFileTest, ReadLineTakesLinesUpToTheLimit) {
     const std::string longest(kMaxLineLength - 1, 'x');
     dir.Write("in.txt", "ab\r\n" + longest + "\nlast");

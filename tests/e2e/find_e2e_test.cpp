@@ -16,6 +16,7 @@
 
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "jobs/command_file_rewrite.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
 #include "sim/simulator_thread.h"
@@ -171,6 +172,7 @@ TEST_F(FindEndToEnd, TerminalSevenIsFoundByTheTerminalSearch) {
     output.AnswerQuestionsWith(true);
     Session session(output);
     session.settings.ProgramDir = dir.Prefix();
+    session.transfer.writeFoundValues = RewriteFoundValues;
     SerialPort port(session);
 
     EXPECT_TRUE(FindRegisterTerminals(session, port, 10));

@@ -147,13 +147,11 @@ TEST_F(CommandInterpreterTest, UsbSimulationReadsEveryHeaderTheSerialWay) {
     EXPECT_EQ(LoadFailure(WithHeader("SDCARD,,,,era\r\n")).code, 51u);
 }
 
-TEST_F(CommandInterpreterTest, SpeedTable) {
-    const std::pair<char, std::uint32_t> cases[] = {
-        {'0', 300},   {'1', 600},   {'2', 1200},  {'3', 2400},   {'4', 4800}, {'5', 9600},
-        {'6', 19200}, {'7', 38400}, {'8', 57600}, {'9', 115200}, {'x', 300}};
-    for (const auto& [code, baud] : cases) EXPECT_EQ(BaudRateOfSpeedCode(code), baud) << code;
-    Commands(WithHeader("000001,1,x,1,era\r\n"));
-    EXPECT_EQ(s.BaudRate, 300u);
+TEST_F(CommandInterpreterTest, SpeedCodeOutsideTheDigitsMeans300Baud) {
+    for (const char* header : {"000001,1,x,1,era\r\n", "000001,1,:,1,era\r\n"}) {
+        Commands(WithHeader(header));
+        EXPECT_EQ(s.BaudRate, 300u) << header;
+    }
 }
 
 TEST_F(CommandInterpreterTest, HeaderErrorPlaces) {

@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "jobs/error_end.h"
 #include "jobs/jobs_fixture.h"
-#include "jobs/link_operations.h"
+#include "link/link_operations.h"
 #include "support/failure_of.h"
 
 namespace kaskom {

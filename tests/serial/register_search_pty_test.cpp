@@ -9,6 +9,7 @@
 
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "jobs/command_file_rewrite.h"
 #include "pty_register.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
@@ -66,6 +67,7 @@ class RegisterSearchPtyTest : public ::testing::Test {
   protected:
     RegisterSearchPtyTest() : session(output), cwd(dir.Path()) {
         session.settings.ProgramDir = dir.Prefix();
+        session.transfer.writeFoundValues = RewriteFoundValues;
         session.settings.FindMode = true;
     }
 

@@ -11,6 +11,7 @@
 
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "jobs/command_file_rewrite.h"
 #include "search_fakes.h"
 #include "support/temp_dir.h"
 
@@ -40,6 +41,7 @@ class RegisterSearchTest : public ::testing::Test {
   protected:
     RegisterSearchTest() : session(output), ports(session), cwd(dir.Path()) {
         session.settings.ProgramDir = dir.Prefix();
+        session.transfer.writeFoundValues = RewriteFoundValues;
         wait = [this](std::chrono::milliseconds pause) { waits.push_back(pause); };
     }
 

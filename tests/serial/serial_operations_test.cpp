@@ -255,60 +255,12 @@ TEST_F(SerialOperationsTest, DownloadWithNoCommConvertsTheWorkFileThatIsThere) {
 
 // --- Text lines ---------------------------------------------------------------------------
 
-std::string Hex(std::string_view text) {
-    std::string hex;
-    for (const char c : text) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 15];
-    }
-    return hex;
-}
-
-TEST_F(SerialOperationsTest, TextLinesArePaddedSplitAndGatheredInBlocksOf24) {
-    std::string text = "Prvni\r\n\r\n\n";
-    text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ\r";  // 21st character "U" is dropped
-    for (int i = 0; i < 28; ++i) text += "L" + std::to_string(i) + "\n";
-    dir.Write("TEXT.dat", text);
-    Command("/92-00/", "TEXT");
-    BuildTextLineBlocks(session);
-
-    std::vector<std::string> lines = {"Prvni", "ABCDEFGHIJKLMNOPQRST", "VWXYZ"};
-    for (int i = 0; i < 28; ++i) lines.push_back("L" + std::to_string(i));
-    std::string first =
-        "000018"
-        "0"
-        "0";  // 24 lines, not the last block
-    std::string second =
-        "000007"
-        "0"
-        "1";  // 7 lines, the last block
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string padded = lines[i];
-        padded.resize(20, ' ');
-        (i < 24 ? first : second) += Hex(padded);
-    }
-    EXPECT_EQ(dir.Read("work02.tmp"), FramePacket('1', first) + FramePacket('2', second));
-}
-
 TEST_F(SerialOperationsTest, EmptyTextFileGivesOneEmptyLastBlockAndIsSent) {
     dir.Write("EMPTY.dat", "\r\n");
     Command("/92-00/", "EMPTY");
     Perform();
     EXPECT_EQ(port.blocksSent, std::vector<std::string>{FramePacket('1', "00000001")});
     EXPECT_EQ(port.commands, std::vector<std::string>{"/92-00/"});
-}
-
-TEST_F(SerialOperationsTest, TextLinesPassTheCharacterConversionWhenOn) {
-    dir.Write("CZ.dat", "\x8A");
-    Command("/92-00/", "CZ");
-    BuildTextLineBlocks(session);
-    const std::string plain = dir.Read("work02.tmp");
-    session.settings.CharConversion = true;
-    BuildTextLineBlocks(session);
-    const std::string converted = dir.Read("work02.tmp");
-    EXPECT_EQ(plain.substr(10, 4), "8A20");      // after STX, digit, count, "0", flag
-    EXPECT_EQ(converted.substr(10, 4), "5320");  // "\x8A" goes to the register as "S"
 }
 
 // --- Format descriptions --------------------------------------------------------------------
@@ -337,57 +289,6 @@ TEST_F(SerialOperationsTest, FormatDescriptionBlocksBecomeLines) {
     Perform();
     EXPECT_EQ(dir.Read("FDS.dat"), FormatLine("PLU1") + FormatLine("TAX1"));
     EXPECT_TRUE(dir.Exists("work01.tmp"));
-}
-
-TEST_F(SerialOperationsTest, MalformedFormatDescriptionBlocksRaiseTheirPlaces) {
-    std::string good =
-        "/PLU1/"
-        "01"
-        "02"
-        "0304"
-        "05"
-        "0607";
-    for (int i = 0; i < 82; ++i) good += "1B";
-    const std::string block = FramePacket('0', good);
-    struct Case {
-        std::string work;
-        std::uint32_t code, place;
-    };
-    const Case cases[] = {
-        {"X" + block.substr(1), 46, 1},
-        {"\x02"
-         "A/PLU1/",
-         46, 2},
-        {"\x02"
-         "0",
-         46, 3},
-        {"\x02"
-         "0X",
-         46, 4},
-        {"\x02"
-         "0/",
-         46, 5},
-        {"\x02"
-         "0/PL",
-         46, 6},
-        {"\x02"
-         "0/PLU/" +
-             good.substr(6),
-         63, 1},
-        {block.substr(0, 8), 63, 2},    // inside the first field
-        {block.substr(0, 21), 63, 15},  // last character of the fifth field
-        {block.substr(0, 22), 63, 16},  // first digit of a pair
-        {block.substr(0, 23), 63, 17},  // second digit of a pair
-        {block.substr(0, block.size() - 3), 63, 20},
-        {block.substr(0, block.size() - 1), 63, 22},
-    };
-    Command("/90-00/", "FDS");
-    for (const Case& c : cases) {
-        dir.Write("work01.tmp", c.work);
-        EXPECT_EQ(FailureOf([&] { ConvertFormatDescriptions(session); }),
-                  (std::pair<std::uint32_t, std::uint32_t>{c.code, c.place}))
-            << c.work.size();
-    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "jobs/command_interpreter.h"
 #include "pty.h"
 #include "support/temp_dir.h"
 
@@ -156,6 +157,23 @@ TEST_F(SerialPortTest, OpensInRawModeAtTheWantedSpeed) {
     ASSERT_TRUE(port.OpenPort());
     const termios again = DeviceSettings();
     EXPECT_EQ(cfgetospeed(&again), static_cast<speed_t>(B57600));
+}
+
+TEST_F(SerialPortTest, HeaderSpeedCodeOpensTheLineAtItsRate) {
+    const std::pair<char, speed_t> cases[] = {
+        {'0', B300},   {'1', B600},   {'2', B1200},  {'3', B2400},   {'4', B4800}, {'5', B9600},
+        {'6', B19200}, {'7', B38400}, {'8', B57600}, {'9', B115200}, {'x', B300}};
+    for (const auto& [code, speed] : cases) {
+        dir.Write("job.cmd", std::string("000001,7,") + code + ",1,era\r\n/10-00/;X\r\n");
+        session.settings.CommandFileName = "job.cmd";
+        ForgetCommandFile(session);
+        ASSERT_TRUE(NextCommand(session)) << code;
+        SerialPort port(session);
+        ASSERT_TRUE(port.OpenPort()) << code;
+        const termios tio = DeviceSettings();
+        EXPECT_EQ(cfgetospeed(&tio), speed) << code;
+        EXPECT_EQ(cfgetispeed(&tio), speed) << code;
+    }
 }
 
 TEST_F(SerialPortTest, RefusedLineSettingsLeaveThePortClosed) {

@@ -1,4 +1,4 @@
-#include "serial/read_status.h"
+#include "convert/status_block.h"
 
 #include <gtest/gtest.h>
 
