@@ -11,6 +11,7 @@
 #include "convert/template_items.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
 #include "core/part_file.h"
 #include "core/session.h"
@@ -82,7 +83,7 @@ void ConvertItem(const TemplateItem& item, ConversionState& state, FieldWriter& 
                  bool charConversion) {
     if (item.ErrorCode != 0) RaiseError(item.ErrorCode, item.ErrorPlace);
     const std::size_t need = std::size_t{item.Length} * 2;
-    if (state.RecordIndex + need > state.RecordBuffer.size()) RaiseError(35, 55);
+    if (state.RecordIndex + need > state.RecordBuffer.size()) RaiseError(kErrFileData, 55);
     const std::string_view digits =
         std::string_view(state.RecordBuffer).substr(state.RecordIndex, need);
     state.RecordIndex += need;
@@ -103,8 +104,8 @@ void ConvertItem(const TemplateItem& item, ConversionState& state, FieldWriter& 
         case 'X':
             WriteText(out.BeginField(), digits.substr(0, need - 2), charConversion);
             out.EndField(item.EndsLine);
-            if (digits[need - 2] != '0') RaiseError(54, 155);
-            if (digits[need - 1] != '0') RaiseError(54, 156);
+            if (digits[need - 2] != '0') RaiseError(kErrUnexpectedCharacter, 155);
+            if (digits[need - 1] != '0') RaiseError(kErrUnexpectedCharacter, 156);
             return;
         case 'B': {
             ProgramFile& file = out.BeginField();
@@ -134,21 +135,22 @@ std::string SetDataFileName(std::string_view dataFile, std::string_view setNumbe
     const std::size_t dot = dataFile.find('.');
     std::string name = dot == std::string_view::npos ? std::string(dataFile) + "."
                                                      : std::string(dataFile.substr(0, dot + 1));
-    if (name.size() > 16) RaiseError(50, 6);
+    if (name.size() > 16) RaiseError(kErrCommandFile, 6);
     // The set number comes from the received header: only two hex digits may go into a name.
     if (setNumber.size() != 2 || !IsHexDigit(setNumber[0]) || !IsHexDigit(setNumber[1])) {
-        RaiseError(52, 20);
+        RaiseError(kErrFdsContent, 20);
     }
     return name + "0" + std::string(setNumber);
 }
 
 void StoreSerialHeader(Session& session, ConversionState& state, ProgramFile& work) {
-    if (work.ReadByte() != kStx) RaiseError(31, 1);
-    if (work.ReadByte() != state.ExpectedSequence) RaiseError(41, 3);
+    if (work.ReadByte() != kStx) RaiseError(kErrFileRead, 1);
+    if (work.ReadByte() != state.ExpectedSequence) RaiseError(kErrSequence, 3);
     state.ExpectedSequence = NextSequenceDigit(state.ExpectedSequence);
     constexpr std::string_view kMarker = "/HDR1/";
     for (std::size_t i = 0; i < kMarker.size(); ++i) {
-        if (work.ReadByte() != kMarker[i]) RaiseError(31, static_cast<std::uint32_t>(2 + i));
+        if (work.ReadByte() != kMarker[i])
+            RaiseError(kErrFileRead, static_cast<std::uint32_t>(2 + i));
     }
 
     PartFile header(session, session.command.DescriptionFileName);
@@ -191,7 +193,8 @@ void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& wo
             ReadHeaderFile(session, state.Header);
             dataFile = SetDataFileName(session.command.DataFileName, state.Header.SetNumber);
         }
-        if (std::uint64_t{state.Header.RecordLength} * 2 > kRecordBufferSize) RaiseError(66, 2);
+        if (std::uint64_t{state.Header.RecordLength} * 2 > kRecordBufferSize)
+            RaiseError(kErrOverflow, 2);
 
         PartFile out(session, dataFile);
         FieldWriter writer(out.File());
@@ -204,7 +207,7 @@ void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& wo
             }
             state.RecordIndex = 0;
             for (std::uint32_t r = 0; r < state.RecordsInBlock; ++r) {
-                if (++state.RecordCount > kMaxRecordsPerCommand) RaiseError(66, 1);
+                if (++state.RecordCount > kMaxRecordsPerCommand) RaiseError(kErrOverflow, 1);
                 for (const TemplateItem& item : items) {
                     ConvertItem(item, state, writer, charConversion);
                 }

@@ -5,6 +5,7 @@
 
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -31,35 +32,36 @@ int ReadOrRaise(ProgramFile& work, std::uint32_t code, std::uint32_t place) {
 }
 
 void ConvertFormatBlock(ProgramFile& work, ProgramFile& data, int first) {
-    if (first != kStx) RaiseError(46, 1);
+    if (first != kStx) RaiseError(kErrFdsWorkFormat, 1);
     const int digit = work.ReadByte();
-    if (digit < '0' || digit > '9') RaiseError(46, 2);
+    if (digit < '0' || digit > '9') RaiseError(kErrFdsWorkFormat, 2);
     const int slash = work.ReadByte();
-    if (slash < 0) RaiseError(46, 3);
-    if (slash != '/') RaiseError(46, 4);
+    if (slash < 0) RaiseError(kErrFdsWorkFormat, 3);
+    if (slash != '/') RaiseError(kErrFdsWorkFormat, 4);
     std::string line = "/";
     std::size_t nameLength = 0;
-    for (int c = ReadOrRaise(work, 46, 5); c != '/'; c = ReadOrRaise(work, 46, 6)) {
+    for (int c = ReadOrRaise(work, kErrFdsWorkFormat, 5); c != '/';
+         c = ReadOrRaise(work, kErrFdsWorkFormat, 6)) {
         line += static_cast<char>(c);
         ++nameLength;
     }
-    if (nameLength != kFormatNameLength) RaiseError(63, 1);
+    if (nameLength != kFormatNameLength) RaiseError(kErrNotHdr, 1);
     line += '/';
 
     std::uint32_t place = kFirstFieldPlace;
     for (std::size_t field = 0; field < kLeadingFieldWidths.size(); ++field) {
         if (field > 0) line += ',';
         for (std::size_t i = 0; i < kLeadingFieldWidths[field]; ++i) {
-            line += static_cast<char>(ReadOrRaise(work, 63, place++));
+            line += static_cast<char>(ReadOrRaise(work, kErrNotHdr, place++));
         }
     }
     for (std::size_t field = 0; field < kTwoDigitFields; ++field) {
         line += ',';
-        line += static_cast<char>(ReadOrRaise(work, 63, kPairFirstDigitPlace));
-        line += static_cast<char>(ReadOrRaise(work, 63, kPairFirstDigitPlace + 1));
+        line += static_cast<char>(ReadOrRaise(work, kErrNotHdr, kPairFirstDigitPlace));
+        line += static_cast<char>(ReadOrRaise(work, kErrNotHdr, kPairFirstDigitPlace + 1));
     }
     for (std::size_t i = 0; i < kBlockEndBytes; ++i) {
-        ReadOrRaise(work, 63, kBlockEndPlace + static_cast<std::uint32_t>(i));
+        ReadOrRaise(work, kErrNotHdr, kBlockEndPlace + static_cast<std::uint32_t>(i));
     }
     line += "\r\n";
     data.Write(line);

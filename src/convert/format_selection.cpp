@@ -6,6 +6,7 @@
 #include "convert/hex.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/text_format.h"
 
 namespace kaskom {
@@ -30,7 +31,7 @@ class TableReader {
         return lf != std::string_view::npos;
     }
     void SkipLineOrFail(std::uint32_t place) {
-        if (!SkipLine()) RaiseError(55, place);
+        if (!SkipLine()) RaiseError(kErrFormatFileContent, place);
     }
 
   private:
@@ -59,7 +60,7 @@ std::uint32_t ReadDivisor(TableReader& reader, std::uint32_t place) {
     const char low = reader.Read(55, place + 1, 'H');
     const std::uint32_t value = HexPairToByte(high, low);
     // Starred items carry the divisor as two decimal digits: 1 to 99.
-    if (value == 0 || value > 99) RaiseError(55, 22);
+    if (value == 0 || value > 99) RaiseError(kErrFormatFileContent, 22);
     return value;
 }
 
@@ -75,7 +76,7 @@ SizeEntry ReadSizeEntry(TableReader& reader) {
         }
         return entry;
     }
-    if (!IsHexDigit(first)) RaiseError(55, 14);
+    if (!IsHexDigit(first)) RaiseError(kErrFormatFileContent, 14);
     entry.plain = {first, reader.Read(55, 15, 'H')};
     return entry;
 }
@@ -84,13 +85,13 @@ SizeEntry ReadSizeEntry(TableReader& reader) {
 bool SizesFit(TableReader& reader, const SetHeader& header, GroupRules& rules) {
     const std::string entry0{reader.Read(55, 10, 'H'), reader.Read(55, 11, 'H')};
     const char separator0 = reader.Read(55, 12, 'C');
-    if (separator0 != ',' && separator0 != '\r') RaiseError(55, 13);
+    if (separator0 != ',' && separator0 != '\r') RaiseError(kErrFormatFileContent, 13);
     if (entry0 != header.FieldSizes[0]) return false;
 
     for (std::size_t k = 1; k < kFieldGroups; ++k) {
         const SizeEntry entry = ReadSizeEntry(reader);
         const char separator = reader.Read(55, 20, 'C');
-        if (separator != (k + 1 < kFieldGroups ? ',' : '\r')) RaiseError(55, 21);
+        if (separator != (k + 1 < kFieldGroups ? ',' : '\r')) RaiseError(kErrFormatFileContent, 21);
 
         const std::string& size = header.FieldSizes[k];
         GroupRule& rule = rules[k];
@@ -141,7 +142,7 @@ class Expander {
                 Append("C", 225);
                 return std::move(result_);
             }
-            if (group >= kFieldGroups) RaiseError(55, 39);
+            if (group >= kFieldGroups) RaiseError(kErrFormatFileContent, 39);
             while (current != '.') current = Step(current, group);
             current = reader_.Read(55, 38, 'T');
             ++group;
@@ -154,31 +155,31 @@ class Expander {
         if (current == '[') {
             repeatStart_ = result_.size();
             const char next = reader_.Read(55, 29, 'T');
-            if (next == ']') RaiseError(100, 222);
+            if (next == ']') RaiseError(kErrInternalFunction, 222);
             return next;
         }
         if (current == ']') return CloseRepetition();
         ReadItem(current, group);
         const char next = reader_.Read(55, 36, 'C');
-        if (next == 'C' || next == '\r' || next == '\n') RaiseError(55, 37);
+        if (next == 'C' || next == '\r' || next == '\n') RaiseError(kErrFormatFileContent, 37);
         return next;
     }
 
     char CloseRepetition() {
-        if (!repeatStart_) RaiseError(100, 222);
+        if (!repeatStart_) RaiseError(kErrInternalFunction, 222);
         std::uint32_t count = 0;
         std::size_t digits = 0;
         char next = reader_.Read(55, 30, 'T');
         while (IsDigit(next)) {
-            if (++digits > 4) RaiseError(100, 223);
+            if (++digits > 4) RaiseError(kErrInternalFunction, 223);
             count = count * 10 + static_cast<std::uint32_t>(next - '0');
             next = reader_.Read(55, 30, 'T');
         }
-        if (count == 0) RaiseError(100, 223);
+        if (count == 0) RaiseError(kErrInternalFunction, 223);
         const std::string part = result_.substr(*repeatStart_);
         const std::uint64_t grown =
             result_.size() + static_cast<std::uint64_t>(count - 1) * part.size();
-        if (grown > kMaxExpandedTemplate) RaiseError(100, 224);
+        if (grown > kMaxExpandedTemplate) RaiseError(kErrInternalFunction, 224);
         for (std::uint32_t i = 1; i < count; ++i) result_ += part;
         return next;
     }
@@ -186,10 +187,10 @@ class Expander {
     void ReadItem(char first, std::size_t group) {
         std::string item;
         for (char c = first;; c = reader_.Read(55, 33, 'C')) {
-            if (!IsItemChar(c)) RaiseError(55, 33);
+            if (!IsItemChar(c)) RaiseError(kErrFormatFileContent, 33);
             item.push_back(c);
             if (c == '+' || c == ';') break;
-            if (item.size() > 30) RaiseError(55, 32);
+            if (item.size() > 30) RaiseError(kErrFormatFileContent, 32);
         }
         std::uint32_t count = 0;
         std::size_t digits = 0;
@@ -197,8 +198,8 @@ class Expander {
             count = count * 10 + static_cast<std::uint32_t>(item[digits] - '0');
             // The value is checked before the number of digits, so 2731 is "too many" and
             // 1000 "too long".
-            if (count > kMaxRepeatCount) RaiseError(55, 35);
-            if (++digits > 3) RaiseError(55, 34);
+            if (count > kMaxRepeatCount) RaiseError(kErrFormatFileContent, 35);
+            if (++digits > 3) RaiseError(kErrFormatFileContent, 34);
         }
         if (count == 0) count = 1;
         AppendItem(std::string_view(item).substr(digits), count, group);
@@ -228,13 +229,14 @@ class Expander {
     void AppendCopies(std::string_view body, std::uint32_t count) {
         if (result_.size() + static_cast<std::uint64_t>(count) * body.size() >
             kMaxExpandedTemplate) {
-            RaiseError(100, 225);
+            RaiseError(kErrInternalFunction, 225);
         }
         for (std::uint32_t i = 0; i < count; ++i) result_ += body;
     }
 
     void Append(std::string_view text, std::uint32_t place) {
-        if (result_.size() + text.size() > kMaxExpandedTemplate) RaiseError(100, place);
+        if (result_.size() + text.size() > kMaxExpandedTemplate)
+            RaiseError(kErrInternalFunction, place);
         result_ += text;
     }
 
@@ -248,13 +250,13 @@ class Expander {
 // At the "S:" line of a description whose code matches. Returns the expansion, or nothing
 // when the sizes reject the description (the reader is then inside the "S:" line).
 std::optional<std::string> TryDescription(TableReader& reader, const SetHeader& header) {
-    if (reader.Read(55, 7, 'C') != 'S') RaiseError(55, 7);
-    if (reader.Read(55, 9, 'C') != ':') RaiseError(55, 9);
+    if (reader.Read(55, 7, 'C') != 'S') RaiseError(kErrFormatFileContent, 7);
+    if (reader.Read(55, 9, 'C') != ':') RaiseError(kErrFormatFileContent, 9);
     GroupRules rules{};
     if (!header.StreamMode && !SizesFit(reader, header, rules)) return std::nullopt;
     reader.SkipLineOrFail(24);
-    if (reader.Read(55, 25, 'C') != 'T') RaiseError(55, 25);
-    if (reader.Read(55, 27, 'C') != ':') RaiseError(55, 27);
+    if (reader.Read(55, 25, 'C') != 'T') RaiseError(kErrFormatFileContent, 25);
+    if (reader.Read(55, 27, 'C') != ':') RaiseError(kErrFormatFileContent, 27);
     return Expander(reader, header, rules).Run();
 }
 
@@ -266,12 +268,12 @@ std::string SelectFormat(const SetHeader& header, std::string_view table) {
         switch (reader.Peek()) {
             case 'F': {
                 reader.Read(55, 3, 'C');
-                if (reader.Read(55, 3, 'C') != ':') RaiseError(55, 3);
+                if (reader.Read(55, 3, 'C') != ':') RaiseError(kErrFormatFileContent, 3);
                 const std::string code{reader.Read(55, 4, 'H'), reader.Read(55, 5, 'H')};
                 reader.SkipLineOrFail(6);
                 if (code != header.FileCode) continue;
                 if (auto expanded = TryDescription(reader, header)) return std::move(*expanded);
-                if (!reader.SkipLine()) RaiseError(56, 1);
+                if (!reader.SkipLine()) RaiseError(kErrNoFormat, 1);
                 continue;
             }
             case 'S':
@@ -279,15 +281,15 @@ std::string SelectFormat(const SetHeader& header, std::string_view table) {
             case '/':
             case ' ':
             case '\r':
-                if (!reader.SkipLine()) RaiseError(56, 1);
+                if (!reader.SkipLine()) RaiseError(kErrNoFormat, 1);
                 continue;
             case 'Z':
-                RaiseError(56, 1);
+                RaiseError(kErrNoFormat, 1);
             default:
-                RaiseError(55, 40);
+                RaiseError(kErrFormatFileContent, 40);
         }
     }
-    RaiseError(56, 1);
+    RaiseError(kErrNoFormat, 1);
 }
 
 SetHeader HeaderFitting(const FormatTableEntry& entry) {

@@ -1,6 +1,7 @@
 #include "convert/header_file.h"
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 
 namespace kaskom {
@@ -13,7 +14,7 @@ void ReadField(ProgramFile& file, std::string& field, bool lineEndTerminates,
     field.clear();
     for (;;) {
         const int c = file.ReadByte();
-        if (c < 0) RaiseError(52, field.empty() ? placeAtStart : placeInside);
+        if (c < 0) RaiseError(kErrFdsContent, field.empty() ? placeAtStart : placeInside);
         if (c == ',') return;
         if (lineEndTerminates && (c == '\r' || c == '\n')) return;
         field.push_back(static_cast<char>(c));

@@ -1,6 +1,7 @@
 #include "convert/hex.h"
 
 #include "core/error.h"
+#include "core/error_messages.h"
 
 namespace kaskom {
 
@@ -12,9 +13,9 @@ std::string ByteToHex(std::uint8_t byte) {
 
 std::uint8_t HexPairToByte(char high, char low) {
     const int h = HexDigitValue(high);
-    if (h < 0) RaiseError(62, 2);
+    if (h < 0) RaiseError(kErrNotAscii, 2);
     const int l = HexDigitValue(low);
-    if (l < 0) RaiseError(62, 3);
+    if (l < 0) RaiseError(kErrNotAscii, 3);
     return static_cast<std::uint8_t>(h << 4 | l);
 }
 
@@ -22,7 +23,7 @@ std::uint32_t HexToNumber(std::string_view digits) {
     std::uint32_t value = 0;
     for (const char c : digits) {
         const int d = HexDigitValue(c);
-        if (d < 0) RaiseError(25, 1);
+        if (d < 0) RaiseError(kErrNotHex, 1);
         value = value << 4 | static_cast<std::uint32_t>(d);
     }
     return value;

@@ -5,6 +5,7 @@
 #include "convert/journal_section.h"
 #include "convert/record_readers.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 
 namespace kaskom {
@@ -16,7 +17,7 @@ std::string JournalFileName(std::string_view dataFileName) {
 }
 
 void ConvertJournal(Session& session, ConversionState& state, ProgramFile& work, LinkKind link) {
-    if (state.Header.RecordLength != kJournalRecordLength) RaiseError(35, 66);
+    if (state.Header.RecordLength != kJournalRecordLength) RaiseError(kErrFileData, 66);
     ProgramFile journal =
         OpenProgramFile(session, JournalFileName(session.command.DataFileName), 'B');
     journal.Seek(journal.Size());

@@ -4,6 +4,7 @@
 
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "serial/block_framing.h"
 
 namespace kaskom {
@@ -145,7 +146,7 @@ SectionResult VerifySection(ProgramFile& file) {
     if (c < 0) return SectionResult::Broken;
     std::string stored;
     for (; c >= 0 && c != '\r' && c != '\n'; c = file.ReadByte()) {
-        if (stored.size() == kMaxSignatureLine) RaiseError(23, 1);
+        if (stored.size() == kMaxSignatureLine) RaiseError(kErrInternal, 1);
         stored.push_back(static_cast<char>(c));
     }
     return stored == digest.FinishHex() ? SectionResult::Intact : SectionResult::Changed;

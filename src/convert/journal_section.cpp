@@ -8,6 +8,7 @@
 #include "convert/journal_digest.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 #include "core/text_format.h"
 #include "serial/block_framing.h"
@@ -34,7 +35,7 @@ JournalSection::JournalSection(Session& session, ProgramFile& journal, const std
 }
 
 void JournalSection::AddRecord(std::string_view hexDigits) {
-    if (hexDigits.size() < 2 * kJournalRecordLength) RaiseError(71, 2);
+    if (hexDigits.size() < 2 * kJournalRecordLength) RaiseError(kErrParameter, 2);
     std::array<std::uint8_t, kJournalRecordLength> bytes;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = HexPairToByte(hexDigits[2 * i], hexDigits[2 * i + 1]);

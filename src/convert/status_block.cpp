@@ -4,6 +4,7 @@
 
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -12,7 +13,6 @@
 namespace kaskom {
 namespace {
 
-constexpr std::uint32_t kBadStatus = 45;
 constexpr int kHeadDigits = 4;
 constexpr int kStatusPairs = 18;
 
@@ -21,19 +21,19 @@ constexpr int kStatusPairs = 18;
 void ConvertStatusBlock(Session& session) {
     ProgramFile work = OpenProgramFile(session, kReceivedWorkFile, 'r');
     const int stx = work.ReadByte();
-    if (stx < 0) RaiseError(kBadStatus, 1);
-    if (stx != kStx) RaiseError(kBadStatus, 2);
+    if (stx < 0) RaiseError(kErrStatusFormat, 1);
+    if (stx != kStx) RaiseError(kErrStatusFormat, 2);
     const int sequence = work.ReadByte();
-    if (sequence < 0) RaiseError(kBadStatus, 3);
-    if (sequence != '0') RaiseError(kBadStatus, 4);
+    if (sequence < 0) RaiseError(kErrStatusFormat, 3);
+    if (sequence != '0') RaiseError(kErrStatusFormat, 4);
 
     // The whole line is checked before the data file is touched.
     std::string line;
-    for (int i = 0; i < kHeadDigits; ++i) line += ReadCheckedChar(work, kBadStatus, 5, 'H');
+    for (int i = 0; i < kHeadDigits; ++i) line += ReadCheckedChar(work, kErrStatusFormat, 5, 'H');
     for (int i = 0; i < kStatusPairs; ++i) {
         line += ',';
-        line += ReadCheckedChar(work, kBadStatus, 6, 'H');
-        line += ReadCheckedChar(work, kBadStatus, 7, 'H');
+        line += ReadCheckedChar(work, kErrStatusFormat, 6, 'H');
+        line += ReadCheckedChar(work, kErrStatusFormat, 7, 'H');
     }
     work.Close();
 

@@ -1,5 +1,8 @@
 #include "convert/template_items.h"
 
+#include "core/error_messages.h"
+#include "core/text_format.h"
+
 namespace kaskom {
 namespace {
 
@@ -7,57 +10,77 @@ bool IsBitDigit(char c) {
     return c >= '0' && c <= '7';
 }
 
-// Parses "B(g,g,...)" into its groups; records the error of a malformed item.
-void ParseBitGroups(std::string_view text, TemplateItem& item) {
+// Parses the "(g,g,...)" form of a B item into its groups; records the error of a malformed
+// item.
+void ParseBitGroups(std::string_view form, TemplateItem& item) {
     auto fail = [&](std::uint32_t place) {
-        item.ErrorCode = 54;
+        item.ErrorCode = kErrUnexpectedCharacter;
         item.ErrorPlace = place;
     };
-    if (text.size() < 2 || text[1] != '(') return fail(54);
-    std::size_t i = 2;
+    if (form.empty() || form[0] != '(') return fail(54);
+    std::size_t pos = 1;
     for (;;) {
-        if (i >= text.size() || !IsBitDigit(text[i])) return fail(55);
-        const bool startsWithBitZero = text[i] == '0';
-        BitGroup group;
-        char last = text[i];
-        for (; i < text.size() && IsBitDigit(text[i]); ++i) {
-            group.mask = static_cast<std::uint8_t>(group.mask | 1u << (text[i] - '0'));
-            last = text[i];
-        }
-        group.shift = static_cast<std::uint8_t>(last - '0');
-        item.Bits.push_back(group);
+        const std::optional<BitGroupToken> group = NextBitGroup(form, pos);
+        if (!group) return fail(55);
+        item.Bits.push_back(BitGroup{group->Mask, static_cast<std::uint8_t>(group->Last - '0')});
         // A group that begins with bit 0 is the last of its item.
-        if (startsWithBitZero) return;
-        if (i >= text.size()) return fail(56);
-        if (text[i] == ')') return;
-        if (text[i] != ',') return fail(56);
-        ++i;
+        if (group->First == '0' || group->After == ')') return;
+        if (group->After != ',') return fail(56);
     }
-}
-
-std::uint32_t LengthAfterLetter(std::string_view text) {
-    std::uint32_t length = 0;
-    for (std::size_t i = 1; i < 3 && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        length = length * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    return length;
 }
 
 }  // namespace
+
+std::uint32_t TemplateToken::Length() const {
+    return LeadingNumber(Body, 2);
+}
+
+TemplateToken TemplateTokenAt(std::string_view items, std::size_t pos) {
+    TemplateToken token;
+    if (pos >= items.size()) {
+        token.End = items.size();
+        token.Last = true;
+        return token;
+    }
+    token.Kind = items[pos];
+    const std::size_t end = items.find_first_of("+;", pos);
+    if (end == std::string_view::npos) {
+        token.Body = items.substr(pos + 1);
+        token.End = items.size();
+    } else {
+        token.Body = end == pos ? std::string_view() : items.substr(pos + 1, end - pos - 1);
+        token.Terminator = items[end];
+        token.End = end + 1;
+    }
+    token.Last = token.End >= items.size() || items[token.End] == 'C';
+    return token;
+}
+
+std::optional<BitGroupToken> NextBitGroup(std::string_view form, std::size_t& pos) {
+    auto at = [&](std::size_t i) { return i < form.size() ? form[i] : '\0'; };
+    if (!IsBitDigit(at(pos))) return std::nullopt;
+    BitGroupToken group;
+    group.First = at(pos);
+    for (; IsBitDigit(at(pos)); ++pos) {
+        group.Last = at(pos);
+        group.Mask = static_cast<std::uint8_t>(group.Mask | 1u << (group.Last - '0'));
+        ++group.Bits;
+    }
+    group.After = at(pos++);
+    return group;
+}
 
 std::vector<TemplateItem> SplitTemplate(std::string_view expanded, std::uint32_t unknownPlace) {
     std::vector<TemplateItem> items;
     std::size_t pos = 0;
     while (pos < expanded.size() && expanded[pos] != 'C') {
-        std::size_t end = expanded.find_first_of("+;", pos);
-        if (end == std::string_view::npos) end = expanded.size() - 1;
-        const std::string_view text = expanded.substr(pos, end - pos + 1);
-        pos = end + 1;
+        const TemplateToken token = TemplateTokenAt(expanded, pos);
+        pos = token.End;
 
         TemplateItem item;
-        item.Kind = text[0];
-        item.Length = LengthAfterLetter(text);
-        item.EndsLine = text.back() == ';' || pos >= expanded.size() || expanded[pos] == 'C';
+        item.Kind = token.Kind;
+        item.Length = token.Length();
+        item.EndsLine = token.Terminator == ';' || token.Last;
         switch (item.Kind) {
             case 'N':
             case 'T':
@@ -66,14 +89,18 @@ std::vector<TemplateItem> SplitTemplate(std::string_view expanded, std::uint32_t
             case 'S':
             case 'X':
                 // Both keep their last byte apart (sign digit, terminating zero).
-                if (item.Length == 0) item.ErrorCode = 54, item.ErrorPlace = unknownPlace;
+                if (item.Length == 0) {
+                    item.ErrorCode = kErrUnexpectedCharacter;
+                    item.ErrorPlace = unknownPlace;
+                }
                 break;
             case 'B':
                 item.Length = 1;
-                ParseBitGroups(text, item);
+                ParseBitGroups(token.Body, item);
                 break;
             default:
-                item.ErrorCode = 54, item.ErrorPlace = unknownPlace;
+                item.ErrorCode = kErrUnexpectedCharacter;
+                item.ErrorPlace = unknownPlace;
         }
         items.push_back(std::move(item));
     }

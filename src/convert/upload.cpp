@@ -6,6 +6,7 @@
 #include "convert/upload_fields.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 #include "core/text_format.h"
 #include "serial/block_framing.h"
@@ -28,8 +29,8 @@ bool ReadRecordLine(ProgramFile& data, std::string& line) {
     int c = data.ReadByte();
     if (c < 0) return false;
     for (; c != '\n'; c = data.ReadByte()) {
-        if (c < 0) RaiseError(58, 1);
-        if (line.size() == kMaxRecordLine) RaiseError(57, 1);
+        if (c < 0) RaiseError(kErrLineUnfinished, 1);
+        if (line.size() == kMaxRecordLine) RaiseError(kErrLineTooLong, 1);
         line.push_back(static_cast<char>(c));
     }
     return true;
@@ -48,7 +49,7 @@ std::string ReadStream(ProgramFile& data) {
     std::string stream;
     for (int c = data.ReadByte(); c >= 0; c = data.ReadByte()) {
         if (c == '\n') continue;
-        if (stream.size() == kMaxStream) RaiseError(66, 3);
+        if (stream.size() == kMaxStream) RaiseError(kErrOverflow, 3);
         stream.push_back(static_cast<char>(c));
     }
     return stream;
@@ -79,10 +80,10 @@ void BuildHeaderBlock(Session& session, ProgramFile& work) {
     std::size_t copied = 0;
     for (;;) {
         const int c = headerFile.ReadByte();
-        if (c < 0) RaiseError(52, 1);
+        if (c < 0) RaiseError(kErrFdsContent, 1);
         if (c == '\r') break;
         if (c == ',') continue;
-        if (++copied > kMaxHeaderBlockDigits) RaiseError(52, 2);
+        if (++copied > kMaxHeaderBlockDigits) RaiseError(kErrFdsContent, 2);
         body.push_back(static_cast<char>(c));
     }
     WriteTextBlock(work, body);
@@ -91,7 +92,7 @@ void BuildHeaderBlock(Session& session, ProgramFile& work) {
 void UploadRecordMode(Session& session, ConversionState& state) {
     const std::size_t recordDigits = std::size_t{state.Header.RecordLength} * 2;
     const std::size_t capacity = BlockCapacity(session);
-    if (recordDigits == 0 || recordDigits > capacity) RaiseError(66, 2);
+    if (recordDigits == 0 || recordDigits > capacity) RaiseError(kErrOverflow, 2);
     const std::size_t perBlock = capacity / recordDigits;
     SelectFormat(state);
 
@@ -147,7 +148,7 @@ void UploadStreamMode(Session& session, ConversionState& state) {
         sequence = NextSequenceDigit(sequence);
         const std::size_t bytes = digits.size() / 2;
         // Offsets and counts travel as four hex digits.
-        if (offset + bytes > 0xFFFF) RaiseError(66, 3);
+        if (offset + bytes > 0xFFFF) RaiseError(kErrOverflow, 3);
         std::string body(1, sequence);
         body += Sprintf("%04X%04X0%c", static_cast<unsigned>(offset), static_cast<unsigned>(bytes),
                         last ? '1' : '0');

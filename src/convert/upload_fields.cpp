@@ -2,34 +2,18 @@
 
 #include "convert/char_tables.h"
 #include "convert/hex.h"
+#include "convert/template_items.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 
 namespace kaskom {
 namespace {
 
-/// One item of the ExpandedTemplate: kind letter, what follows it, terminator.
-struct Item {
-    char kind = 0;
-    std::string_view body;  ///< the characters between the letter and the terminator
-    char terminator = 0;    ///< '+' or ';'
-    std::size_t end = 0;    ///< position after the terminator
-};
-
-Item ItemAt(std::string_view items, std::size_t pos, std::uint32_t unknownPlace) {
-    const std::size_t end = items.find_first_of("+;", pos);
-    if (end == std::string_view::npos || end == pos) RaiseError(54, unknownPlace);
-    return {items[pos], items.substr(pos + 1, end - pos - 1), items[end], end + 1};
-}
-
-/// The length of N, S, T, X and P items: one or two digits after the letter.
-std::size_t ItemLength(const Item& item) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < item.body.size() && i < 2; ++i) {
-        const char c = item.body[i];
-        if (c < '0' || c > '9') break;
-        length = length * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return length;
+/// The item at `pos`; one without a letter or a terminator raises 54/`unknownPlace`.
+TemplateToken ItemAt(std::string_view items, std::size_t pos, std::uint32_t unknownPlace) {
+    const TemplateToken token = TemplateTokenAt(items, pos);
+    if (token.Malformed()) RaiseError(kErrUnexpectedCharacter, unknownPlace);
+    return token;
 }
 
 class FieldConverter {
@@ -44,7 +28,7 @@ class FieldConverter {
     }
 
     void Expect(char wanted, std::uint32_t place) {
-        if (Next() != wanted) RaiseError(59, place);
+        if (Next() != wanted) RaiseError(kErrDataFileContent, place);
     }
     void Separator(std::uint32_t commaPlace, std::uint32_t crPlace) {
         if (lineEnd_) {
@@ -70,7 +54,7 @@ class FieldConverter {
     }
     void Signed(std::size_t length) {
         const char sign = Next();
-        if (sign != '+' && sign != '-') RaiseError(59, 3);
+        if (sign != '+' && sign != '-') RaiseError(kErrDataFileContent, 3);
         if (length > 0) Copy(2 * length - 1);
         digits_.push_back(sign == '+' ? '0' : 'D');
         Separator(4, 5);
@@ -99,33 +83,25 @@ class FieldConverter {
 // form is what follows "B": "(g,g,...)". Each group lists bit numbers in descending order;
 // its character's low bits (as many as the group lists) go to the group's lowest bit.
 void FieldConverter::Bits(std::string_view form) {
-    std::size_t pos = 0;
-    auto at = [&](std::size_t i) { return i < form.size() ? form[i] : '\0'; };
-    if (at(pos++) != '(') RaiseError(54, 58);
+    if (form.empty() || form[0] != '(') RaiseError(kErrUnexpectedCharacter, 58);
+    std::size_t pos = 1;
     std::uint8_t byte = 0;
     for (;;) {
-        const char first = at(pos++);
-        if (first < '0' || first > '7') RaiseError(54, 59);
-        unsigned bits = 1;
-        char last = first;
-        while (at(pos) >= '0' && at(pos) <= '7') {
-            last = at(pos++);
-            ++bits;
-        }
-        const char after = at(pos++);
-        if (after == ',' && first == '0') RaiseError(54, 60);
-        if (after != ',' && after != ')') RaiseError(54, 61);
+        const std::optional<BitGroupToken> group = NextBitGroup(form, pos);
+        if (!group) RaiseError(kErrUnexpectedCharacter, 59);
+        if (group->After == ',' && group->First == '0') RaiseError(kErrUnexpectedCharacter, 60);
+        if (group->After != ',' && group->After != ')') RaiseError(kErrUnexpectedCharacter, 61);
 
         const auto value =
-            static_cast<unsigned>(static_cast<std::uint8_t>(Next())) & ((1u << bits) - 1u);
-        byte = static_cast<std::uint8_t>(byte | value << (last - '0'));
-        const bool lastGroup = after == ')';
+            static_cast<unsigned>(static_cast<std::uint8_t>(Next())) & ((1u << group->Bits) - 1u);
+        byte = static_cast<std::uint8_t>(byte | value << (group->Last - '0'));
+        const bool lastGroup = group->After == ')';
         // Groups are separated by ","; after the last one comes the item's separator.
         const char wanted = lastGroup && lineEnd_ ? '\r' : ',';
-        if (Next() != wanted) RaiseError(59, 14);
+        if (Next() != wanted) RaiseError(kErrDataFileContent, 14);
         if (lastGroup) break;
     }
-    if (pos != form.size()) RaiseError(54, 61);
+    if (pos != form.size()) RaiseError(kErrUnexpectedCharacter, 61);
     AppendByteHex(digits_, byte);
 }
 
@@ -133,18 +109,17 @@ void FieldConverter::Bits(std::string_view form) {
 
 bool UploadItem(UploadCursor& cursor, std::string& digits) {
     const std::uint32_t unknownPlace = cursor.streamMode ? 63 : 62;
-    const Item item = ItemAt(cursor.items, cursor.itemPos, unknownPlace);
-    const bool last = item.end >= cursor.items.size() || cursor.items[item.end] == 'C';
-    bool lineEnd = item.terminator == ';' || last;
-    if (!lineEnd && cursor.items[item.end] == 'P') {
-        const Item next = ItemAt(cursor.items, item.end, unknownPlace);
-        const bool nextLast = next.end >= cursor.items.size() || cursor.items[next.end] == 'C';
-        lineEnd = nextLast || (cursor.streamMode && next.terminator == ';');
+    const TemplateToken item = ItemAt(cursor.items, cursor.itemPos, unknownPlace);
+    const bool last = item.Last;
+    bool lineEnd = item.Terminator == ';' || last;
+    if (!lineEnd && cursor.items[item.End] == 'P') {
+        const TemplateToken next = ItemAt(cursor.items, item.End, unknownPlace);
+        lineEnd = next.Last || (cursor.streamMode && next.Terminator == ';');
     }
 
     FieldConverter field(cursor, digits, lineEnd);
-    const std::size_t length = ItemLength(item);
-    switch (item.kind) {
+    const std::size_t length = item.Length();
+    switch (item.Kind) {
         case 'N':
             field.Number(length);
             break;
@@ -158,15 +133,15 @@ bool UploadItem(UploadCursor& cursor, std::string& digits) {
             field.ZeroEndedText(length);
             break;
         case 'B':
-            field.Bits(item.body);
+            field.Bits(item.Body);
             break;
         case 'P':
             digits.append(2 * length, '0');
             break;
         default:
-            RaiseError(54, unknownPlace);
+            RaiseError(kErrUnexpectedCharacter, unknownPlace);
     }
-    cursor.itemPos = item.end;
+    cursor.itemPos = item.End;
     return last;
 }
 

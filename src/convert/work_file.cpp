@@ -4,6 +4,7 @@
 
 #include "convert/hex.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "serial/block_framing.h"
 
 namespace kaskom {
@@ -29,7 +30,7 @@ std::size_t ReadLine(ProgramFile& file, LineBuffer& line) {
     for (;;) {
         const int c = file.ReadByte();
         if (c < 0) break;
-        if (line.text.size() == kMaxLineLength) RaiseError(57, 2);
+        if (line.text.size() == kMaxLineLength) RaiseError(kErrLineTooLong, 2);
         line.text.push_back(static_cast<char>(c));
         if (c == '\n') break;
     }
@@ -38,7 +39,7 @@ std::size_t ReadLine(ProgramFile& file, LineBuffer& line) {
 }
 
 void WriteLine(ProgramFile& file, const LineBuffer& line) {
-    if (line.text.size() > kMaxLineLength) RaiseError(57, 3);
+    if (line.text.size() > kMaxLineLength) RaiseError(kErrLineTooLong, 3);
     file.Write(line.text);
 }
 
@@ -50,7 +51,7 @@ void WriteTextLine(ProgramFile& file, std::string_view text) {
     try {
         file.Flush();
     } catch (const Failure& failure) {
-        RaiseError(26, failure.Place() == 5 ? 18 : 17);
+        RaiseError(kErrFileWrite, failure.Place() == 5 ? 18 : 17);
     }
 }
 
@@ -70,7 +71,7 @@ char CheckCharClass(int c, std::uint32_t code, std::uint32_t place, char charCla
             fits = c >= 0 && IsTemplateChar(static_cast<char>(c));
             break;
         default:
-            RaiseError(71, 1);
+            RaiseError(kErrParameter, 1);
     }
     if (!fits) RaiseError(code, place);
     return static_cast<char>(c);

@@ -45,16 +45,6 @@ void WriteLine(ProgramFile& file, const LineBuffer& line);
 /// write that stored nothing 26/18.
 void WriteTextLine(ProgramFile& file, std::string_view text);
 
-inline void WriteLineEnd(ProgramFile& file) {
-    file.Write("\r\n");
-}
-inline void WriteComma(ProgramFile& file) {
-    file.WriteByte(',');
-}
-inline void WriteQuote(ProgramFile& file) {
-    file.WriteByte('"');
-}
-
 /// Checks one character (-1 for the end of its source) against a class: 'C' any
 /// character, 'H' a hex digit, 'N' a decimal digit, 'T' a template character. The end of
 /// the source or a character outside the class raises `code`/`place`; an unknown class

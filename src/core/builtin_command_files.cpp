@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <array>
-#include <cerrno>
 #include <string>
 
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/session.h"
 
 namespace kaskom {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/file_names.h"
 #include "core/session.h"
 
 namespace kaskom {
@@ -109,7 +110,7 @@ std::string CommandFileNameOf(std::string_view arg) {
     std::string name;
     for (const char c : arg) {
         if (c == '"') continue;  // quotes are never part of a name
-        name.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        name.push_back(LowerAscii(c));
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;

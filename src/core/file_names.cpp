@@ -1,21 +1,11 @@
 #include "core/file_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <optional>
+
+#include "core/file_system.h"
 
 namespace kaskom {
-namespace {
-
-bool EntryExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -29,19 +19,10 @@ std::string ResolveFileName(std::string_view path) {
     std::string wanted(path);
     if (wanted.empty() || EntryExists(wanted)) return wanted;
     const auto slash = wanted.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : wanted.substr(0, slash + 1);
+    const std::string dir = slash == std::string::npos ? "" : wanted.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.c_str()), ::closedir);
-    if (!listing) return wanted;
-    const int savedErrno = errno;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (EqualsIgnoringCase(entry->d_name, base)) {
-            errno = savedErrno;
-            return slash == std::string::npos ? std::string(entry->d_name) : dir + entry->d_name;
-        }
-    }
-    errno = savedErrno;
-    return wanted;
+    const std::optional<std::string> found = FindNameIgnoringCase(dir, base);
+    return found ? dir + *found : wanted;
 }
 
 bool FileExists(std::string_view path) {
@@ -50,14 +31,14 @@ bool FileExists(std::string_view path) {
 
 int DeleteFile(std::string_view path) {
     const std::string resolved = ResolveFileName(path);
-    if (std::remove(resolved.c_str()) == 0 || errno == ENOENT) return 0;
+    if (RemovePath(resolved) || errno == ENOENT) return 0;
     return errno;
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
     const std::string source = ResolveFileName(from);
     const std::string target = ResolveFileName(to);
-    return std::rename(source.c_str(), target.c_str()) == 0;
+    return RenamePath(source, target);
 }
 
 }  // namespace kaskom

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_line.h"
@@ -20,7 +21,7 @@ constexpr int kMaxCountedLines = 1002;
 /// The text after the first "=", leading spaces skipped; raises 29 with `place` when none.
 std::string_view ValueOf(std::string_view line, std::uint32_t place) {
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos) RaiseError(29, place);
+    if (equals == std::string_view::npos) RaiseError(kErrIniFile, place);
     std::string_view value = line.substr(equals + 1);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     return value;
@@ -38,7 +39,7 @@ std::int32_t NumberOf(std::string_view line) {
 
 std::string TextOf(std::string_view line, std::size_t limit) {
     std::string_view value = ValueOf(line, 3);
-    if (value.size() > limit) RaiseError(29, 4);
+    if (value.size() > limit) RaiseError(kErrIniFile, 4);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     return std::string(value);
 }

@@ -19,7 +19,7 @@ enum class MessageIcon { Exclamation, Stop, Information, Question };
 enum class ProgressKind { Transfer, Search };
 
 class Output {
-public:
+  public:
     virtual ~Output() = default;
 
     /// A message box titled "Komunikace s ER-A280N/F"; blocks the calling thread until closed.
@@ -33,6 +33,26 @@ public:
     virtual void StartProgressIcon(ProgressKind kind, int divisor) = 0;
     virtual void ProgressTick(ProgressKind kind) = 0;
     virtual void StopProgressIcon(ProgressKind kind) = 0;
+};
+
+/// Shows a progress icon while it lives (when `shown`), so that a failure raised meanwhile
+/// never leaves the icon on. Raises nothing.
+class ProgressIconScope {
+  public:
+    ProgressIconScope(Output& output, ProgressKind kind, bool shown = true)
+        : output_(output), kind_(kind), shown_(shown) {
+        if (shown_) output_.StartProgressIcon(kind_, 1);
+    }
+    ~ProgressIconScope() {
+        if (shown_) output_.StopProgressIcon(kind_);
+    }
+    ProgressIconScope(const ProgressIconScope&) = delete;
+    ProgressIconScope& operator=(const ProgressIconScope&) = delete;
+
+  private:
+    Output& output_;
+    ProgressKind kind_;
+    bool shown_;
 };
 
 /// Sound id of the beep before a block is repeated.

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
-#include "core/text_format.h"
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
 #include "core/session.h"
+#include "core/text_format.h"
 
 namespace kaskom {
 namespace {
@@ -60,14 +61,14 @@ ModeFlags FlagsOf(char mode) {
         case 'w':
             return {O_WRONLY | O_CREAT | O_TRUNC, false, false};
         default:
-            RaiseError(500, 1);
+            RaiseError(kErrBadParameter, 1);
     }
 }
 
 }  // namespace
 
-ProgramFile::ProgramFile(int fd, std::string path, std::uint64_t position)
-    : fd_(fd), path_(std::move(path)), pos_(position), buffer_(kBufferSize) {}
+ProgramFile::ProgramFile(FileDescriptor fd, std::string path, std::uint64_t position)
+    : fd_(std::move(fd)), path_(std::move(path)), pos_(position), buffer_(kBufferSize) {}
 
 ProgramFile::ProgramFile(ProgramFile&& other) noexcept {
     *this = std::move(other);
@@ -76,8 +77,7 @@ ProgramFile::ProgramFile(ProgramFile&& other) noexcept {
 ProgramFile& ProgramFile::operator=(ProgramFile&& other) noexcept {
     if (this != &other) {
         FlushQuietly();
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         path_ = std::move(other.path_);
         pos_ = other.pos_;
         buffer_ = std::move(other.buffer_);
@@ -90,20 +90,16 @@ ProgramFile& ProgramFile::operator=(ProgramFile&& other) noexcept {
 
 ProgramFile::~ProgramFile() {
     FlushQuietly();
-    if (fd_ >= 0) ::close(fd_);
 }
 
 bool ProgramFile::Fill() {
     Flush();
     bufStart_ = pos_;
     bufLen_ = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(pos_));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) RaiseError(30, 3);
-        bufLen_ = static_cast<std::uint64_t>(got);
-        return got > 0;
-    }
+    const ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
+    if (got < 0) RaiseError(kErrFileOpen, 3);
+    bufLen_ = static_cast<std::uint64_t>(got);
+    return got > 0;
 }
 
 int ProgramFile::ReadByteSlow() {
@@ -151,9 +147,7 @@ void ProgramFile::Write(std::string_view bytes) {
 }
 
 std::uint64_t ProgramFile::Size() const {
-    struct stat st {};
-    std::uint64_t size = 0;
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t size = FileSize(fd_.Get()).value_or(0);
     if (dirty_) size = std::max(size, bufStart_ + bufLen_);
     return size;
 }
@@ -162,16 +156,15 @@ void ProgramFile::Flush() {
     if (!dirty_) return;
     std::uint64_t written = 0;
     while (written < bufLen_) {
-        const ssize_t n = ::pwrite(fd_, buffer_.data() + written, bufLen_ - written,
-                                   static_cast<off_t>(bufStart_ + written));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n =
+            WriteAt(fd_.Get(), {buffer_.data() + written, bufLen_ - written}, bufStart_ + written);
         if (n < 0) {
             dirty_ = false;
-            RaiseError(26, 4);
+            RaiseError(kErrFileWrite, 4);
         }
         if (n == 0) {
             dirty_ = false;
-            RaiseError(26, 5);
+            RaiseError(kErrFileWrite, 5);
         }
         written += static_cast<std::uint64_t>(n);
     }
@@ -186,14 +179,17 @@ void ProgramFile::FlushQuietly() noexcept {
     }
 }
 
+void ProgramFile::Truncate(std::uint64_t size) {
+    Flush();
+    if (!TruncateFile(fd_.Get(), size)) RaiseError(kErrFileWrite, 4);
+    bufLen_ = 0;
+}
+
 void ProgramFile::Close() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     struct Closer {
-        int& fd;
-        ~Closer() {
-            ::close(fd);
-            fd = -1;
-        }
+        FileDescriptor& fd;
+        ~Closer() { fd.Close(); }
     } closer{fd_};
     Flush();
 }
@@ -202,8 +198,8 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
     const ModeFlags how = FlagsOf(mode);
     const std::string path =
         ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
-    const int fd = OpenWithoutBlocking(path, how.flags, ReadsInput(mode));
-    if (fd < 0) {
+    FileDescriptor fd(OpenWithoutBlocking(path, how.flags, ReadsInput(mode)));
+    if (!fd) {
         const int error = errno;
         if (session.settings.Debug) {
             session.output.ShowMessage(
@@ -212,18 +208,15 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
         }
         errno = error;
         if (how.mayFail) return {};
-        RaiseError(30, 1);
+        RaiseError(kErrFileOpen, 1);
     }
     std::uint64_t position = 0;
     if (how.append) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            ::close(fd);
-            RaiseError(30, 2);
-        }
-        position = static_cast<std::uint64_t>(st.st_size);
+        const std::optional<std::uint64_t> size = FileSize(fd.Get());
+        if (!size) RaiseError(kErrFileOpen, 2);
+        position = *size;
     }
-    return ProgramFile(fd, path, position);
+    return ProgramFile(std::move(fd), path, position);
 }
 
 }  // namespace kaskom

@@ -10,8 +10,9 @@
 // Names are relative to ProgramDir unless `fullName` is set, and an existing file is found
 // ignoring letter case. Opening never blocks, and a file opened for reading (every mode but
 // "+" and "w") must be a regular file: a FIFO, device or directory fails as an open does.
-// Failures raise: open 30/1, read 30/3, write 26/4 (26/5 when nothing was stored), unknown
-// mode 500/1.
+// Failures raise: open 30/1 (30/2 when the size of a file opened to append cannot be read),
+// read 30/3, write and Truncate 26/4 (a write 26/5 when nothing was stored), unknown mode
+// 500/1.
 //
 // Reads and writes go through one buffer, so byte-at-a-time use costs no system call per
 // byte. Everything written is flushed by Flush(), Close() and the destructor.
@@ -23,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_system.h"
+
 namespace kaskom {
 
 struct Session;
@@ -31,15 +34,14 @@ class ProgramFile {
   public:
     ProgramFile() = default;
     /// Adopts an open descriptor; `position` is where reading or writing starts.
-    ProgramFile(int fd, std::string path, std::uint64_t position);
+    ProgramFile(FileDescriptor fd, std::string path, std::uint64_t position);
     ProgramFile(ProgramFile&& other) noexcept;
     ProgramFile& operator=(ProgramFile&& other) noexcept;
     ProgramFile(const ProgramFile&) = delete;
     ProgramFile& operator=(const ProgramFile&) = delete;
     ~ProgramFile();
 
-    explicit operator bool() const { return fd_ >= 0; }
-    bool IsOpen() const { return fd_ >= 0; }
+    explicit operator bool() const { return static_cast<bool>(fd_); }
     const std::string& Path() const { return path_; }
 
     /// The next byte, or -1 at the end of the file.
@@ -61,6 +63,9 @@ class ProgramFile {
     void Seek(std::uint64_t position) { pos_ = position; }
     std::uint64_t Size() const;
 
+    /// Flushes, then cuts the file to `size` bytes (raises 26/4 when that fails).
+    void Truncate(std::uint64_t size);
+
     void Flush();
     /// Flushes and closes; a closed file stays closed.
     void Close();
@@ -70,7 +75,7 @@ class ProgramFile {
     void FlushQuietly() noexcept;
     bool Fill();
 
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string path_;
     std::uint64_t pos_ = 0;
     std::vector<char> buffer_;

@@ -21,4 +21,15 @@ std::string Sprintf(const char* format, ...) {
     return text;
 }
 
+std::uint32_t LeadingNumber(std::string_view text, std::size_t maxDigits) {
+    constexpr std::uint32_t kGrowthLimit = 100000;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < text.size() && i < maxDigits; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') break;
+        if (value <= kGrowthLimit) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return value;
+}
+
 }  // namespace kaskom

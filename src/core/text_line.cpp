@@ -1,6 +1,7 @@
 #include "core/text_line.h"
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/program_file.h"
 
 namespace kaskom {
@@ -19,7 +20,7 @@ bool ReadTextLine(ProgramFile& file, std::string& line, std::size_t size) {
             return true;
         }
         line.push_back(static_cast<char>(byte));
-        if (line.size() >= size) RaiseError(23, 1);
+        if (line.size() >= size) RaiseError(kErrInternal, 1);
     }
 }
 

@@ -1,8 +1,5 @@
 #include "jobs/command_file_rewrite.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <initializer_list>
@@ -13,7 +10,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/scoped_value.h"
 #include "core/session.h"
@@ -24,7 +23,6 @@
 namespace kaskom {
 namespace {
 
-constexpr std::uint32_t kBadContent = 51;
 constexpr std::size_t kLongestFirstField = 64;  ///< with its comma
 constexpr std::size_t kLongestRest = 2048;      ///< from the comma after the port on
 
@@ -46,10 +44,10 @@ bool IsAsciiLetter(char c) {
 /// Serial headers start with the terminal number and have a "," before any "."; a network
 /// header has an address (with dots) first, an SD-card or other named header a letter.
 HeaderKind ClassifyHeader(std::string_view text, RewritePlaces places) {
-    if (text.empty()) RaiseError(kBadContent, places.empty);
+    if (text.empty()) RaiseError(kErrCommandFileContent, places.empty);
     if (IsAsciiLetter(text.front())) return HeaderKind::Named;
     const auto separator = text.find_first_of(".,");
-    if (separator == std::string_view::npos) RaiseError(kBadContent, places.unended);
+    if (separator == std::string_view::npos) RaiseError(kErrCommandFileContent, places.unended);
     return text[separator] == '.' ? HeaderKind::Network : HeaderKind::Serial;
 }
 
@@ -76,26 +74,25 @@ void StoreIfChanged(const CommandFileText& file, const std::string& updated) {
 std::vector<std::string> ListCommandFiles(const Session& session, std::string_view extension) {
     const std::string dir =
         session.settings.ProgramDir.empty() ? std::string(".") : session.settings.ProgramDir;
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.c_str()), ::closedir);
-    if (!listing) RaiseError(89, 9);
+    std::vector<std::string> entries;
+    switch (ListDirectory(dir, entries)) {
+        case ListVerdict::Listed:
+            break;
+        case ListVerdict::NotOpened:
+            RaiseError(kErrCommandFileRewrite, 9);
+        case ListVerdict::NotRead:
+            RaiseError(kErrCommandFileRewrite, 10);
+    }
     const std::string suffix = "." + std::string(extension);
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing.get());
-        if (entry == nullptr) {
-            if (errno != 0) RaiseError(89, 10);
-            break;
-        }
-        const std::string_view name(entry->d_name);
+    for (std::string& name : entries) {
         if (name.size() < suffix.size() ||
-            !EqualsIgnoringCase(name.substr(name.size() - suffix.size()), suffix)) {
+            !EqualsIgnoringCase(std::string_view(name).substr(name.size() - suffix.size()),
+                                suffix)) {
             continue;
         }
-        struct stat st {};
-        const std::string path = ProgramPath(session, name);
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        names.emplace_back(name);
+        if (!IsRegularFile(ProgramPath(session, name))) continue;
+        names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -107,10 +104,10 @@ std::vector<std::string> ListCommandFiles(const Session& session, std::string_vi
 std::optional<std::string> WithPort(const Session& session, const std::string& text) {
     if (ClassifyHeader(text, kPortPlaces) != HeaderKind::Serial) return std::nullopt;
     const std::size_t firstFieldEnd = text.find(',') + 1;
-    if (firstFieldEnd > kLongestFirstField) RaiseError(kBadContent, 152);
+    if (firstFieldEnd > kLongestFirstField) RaiseError(kErrCommandFileContent, 152);
     std::size_t restStart = text.find(',', firstFieldEnd);
     if (restStart == std::string::npos) restStart = text.size();
-    if (text.size() - restStart > kLongestRest) RaiseError(kBadContent, 153);
+    if (text.size() - restStart > kLongestRest) RaiseError(kErrCommandFileContent, 153);
     std::string updated = text.substr(0, firstFieldEnd);
     updated += Sprintf("%u", session.settings.PortNumber);
     updated.append(text, restStart);
@@ -120,9 +117,9 @@ std::optional<std::string> WithPort(const Session& session, const std::string& t
 std::optional<std::string> WithSpeed(const Session& session, const std::string& text) {
     if (ClassifyHeader(text, kSpeedPlaces) != HeaderKind::Serial) return std::nullopt;
     const std::size_t portEnd = text.find(',', text.find(',') + 1);
-    if (portEnd == std::string::npos) RaiseError(kBadContent, 57);
+    if (portEnd == std::string::npos) RaiseError(kErrCommandFileContent, 57);
     const std::size_t speedAt = portEnd + 1;
-    if (speedAt >= text.size()) RaiseError(kBadContent, 58);
+    if (speedAt >= text.size()) RaiseError(kErrCommandFileContent, 58);
     // A rate without a digit of its own (300 baud, above 115200) leaves the speed as it is.
     std::string updated = text;
     if (const std::optional<char> code = SpeedCodeOfBaudRate(session.settings.BaudRate)) {

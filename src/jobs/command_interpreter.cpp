@@ -1,16 +1,16 @@
 #include "jobs/command_interpreter.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "convert/hex.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -30,7 +30,7 @@ constexpr std::size_t kMaxHeaderSkip = 121;
 
 /// Decimal value in the manner of atoi (sign, leading digits); saturates instead of
 /// overflowing.
-long long LeadingNumber(std::string_view text) {
+long long LeadingSignedNumber(std::string_view text) {
     const std::string copy(text);
     return std::strtoll(copy.c_str(), nullptr, 10);
 }
@@ -65,8 +65,8 @@ std::string NormaliseLineEnds(std::string_view raw) {
 
 std::string CommandFilePath(Session& session) {
     std::string name = session.settings.CommandFileName;
-    if (name.empty()) RaiseError(50, 1);
-    if (name.size() > kMaxFileNameLength) RaiseError(50, 2);
+    if (name.empty()) RaiseError(kErrCommandFile, 1);
+    if (name.size() > kMaxFileNameLength) RaiseError(kErrCommandFile, 2);
     for (char& c : name) c = LowerAscii(c);
     session.settings.CommandFileName = name;
     const auto dot = name.find('.');
@@ -74,7 +74,7 @@ std::string CommandFilePath(Session& session) {
         name += '.';
         name += session.settings.CommandExtension;
     } else if (name.substr(dot + 1) != session.settings.CommandExtension) {
-        RaiseError(50, 3);
+        RaiseError(kErrCommandFile, 3);
     }
     return name;
 }
@@ -83,9 +83,9 @@ void LoadText(Session& session) {
     const std::string name = CommandFilePath(session);
     ProgramFile file = OpenProgramFile(session, name, 'r');
     const std::uint64_t size = file.Size();
-    if (size < kMinFileSize) RaiseError(50, 4);
-    if (size > kMaxFileSize) RaiseError(50, 5);
-    if (!session.commandFile.Text.empty()) RaiseError(100, 3);
+    if (size < kMinFileSize) RaiseError(kErrCommandFile, 4);
+    if (size > kMaxFileSize) RaiseError(kErrCommandFile, 5);
+    if (!session.commandFile.Text.empty()) RaiseError(kErrInternalFunction, 3);
     session.commandFile.Text = NormaliseLineEnds(file.ReadRest());
 }
 
@@ -105,10 +105,10 @@ class HeaderReader {
     std::string_view Field(std::string_view ends, std::size_t max, std::uint32_t tooLong) {
         const std::size_t start = pos_;
         while (pos_ < text_.size() && ends.find(text_[pos_]) == std::string_view::npos) {
-            if (pos_ - start >= max) RaiseError(51, tooLong);
+            if (pos_ - start >= max) RaiseError(kErrCommandFileContent, tooLong);
             ++pos_;
         }
-        if (pos_ >= text_.size()) RaiseError(51, tooLong);
+        if (pos_ >= text_.size()) RaiseError(kErrCommandFileContent, tooLong);
         const std::string_view field(text_.data() + start, pos_ - start);
         ++pos_;
         return field;
@@ -116,7 +116,8 @@ class HeaderReader {
 
     /// One character followed by ","; raises `place` otherwise.
     char SingleCharacter(std::uint32_t place) {
-        if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != ',') RaiseError(51, place);
+        if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != ',')
+            RaiseError(kErrCommandFileContent, place);
         const char c = text_[pos_];
         pos_ += 2;
         return c;
@@ -126,7 +127,7 @@ class HeaderReader {
     void SkipToFirstCommand() {
         std::size_t skipped = 0;
         while (pos_ < text_.size() && text_[pos_] != '/' && text_[pos_] != '$') {
-            if (++skipped > kMaxHeaderSkip) RaiseError(51, 29);
+            if (++skipped > kMaxHeaderSkip) RaiseError(kErrCommandFileContent, 29);
             ++pos_;
         }
     }
@@ -140,7 +141,7 @@ LinkKind ClassifyHeader(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '.' && i < 4) return LinkKind::Network;
         if (text[i] != ',') {
-            if (i >= 9) RaiseError(51, 8);
+            if (i >= 9) RaiseError(kErrCommandFileContent, 8);
             continue;
         }
         const std::string_view head(text);
@@ -148,7 +149,7 @@ LinkKind ClassifyHeader(const std::string& text) {
         return EqualsIgnoringCase(head.substr(0, 6), "sdcard") ? LinkKind::SdCard
                                                                : LinkKind::Serial;
     }
-    RaiseError(51, 8);
+    RaiseError(kErrCommandFileContent, 8);
 }
 
 /// BaudRate of a header speed character: "0" 300 ... "9" 115200; anything else 300.
@@ -160,15 +161,15 @@ std::uint32_t HeaderBaudRate(char code) {
 void ReadSerialHeader(Session& session, HeaderReader& reader) {
     Settings& s = session.settings;
     const std::string_view terminal = reader.Field(",", 6, 11);
-    if (terminal.empty()) RaiseError(51, 12);
-    const long long terminalNumber = LeadingNumber(terminal);
-    if (terminalNumber < 0 || terminalNumber > 255) RaiseError(51, 13);
+    if (terminal.empty()) RaiseError(kErrCommandFileContent, 12);
+    const long long terminalNumber = LeadingSignedNumber(terminal);
+    if (terminalNumber < 0 || terminalNumber > 255) RaiseError(kErrCommandFileContent, 13);
     s.TerminalText = std::string(terminal);
     s.TerminalNumber = static_cast<std::uint32_t>(terminalNumber);
 
     const std::string_view port = reader.Field(",", 3, 14);
-    const long long portNumber = LeadingNumber(port);
-    if (portNumber < 1 || portNumber > 99) RaiseError(51, 15);
+    const long long portNumber = LeadingSignedNumber(port);
+    if (portNumber < 1 || portNumber > 99) RaiseError(kErrCommandFileContent, 15);
     s.PortNumber = static_cast<std::uint32_t>(portNumber);
 
     s.BaudRate = HeaderBaudRate(reader.SingleCharacter(16));
@@ -177,7 +178,7 @@ void ReadSerialHeader(Session& session, HeaderReader& reader) {
 
 void ReadCardHeader(Session& session, HeaderReader& reader) {
     const std::string_view first = reader.Field(",", 7, 25);
-    if (first.empty()) RaiseError(51, 26);
+    if (first.empty()) RaiseError(kErrCommandFileContent, 26);
     CommandFile& file = session.commandFile;
     file.CardLabel = reader.Field(",\r.", 32, 2227);
     file.CardCustomer = reader.Field(",\r.", 32, 5827);
@@ -200,7 +201,7 @@ void ReadNetworkHeader(HeaderReader& reader) {
 
 void ReadUsbHeader(HeaderReader& reader) {
     const std::string_view first = reader.Field(",", 4, 22);
-    if (first.empty()) RaiseError(51, 23);
+    if (first.empty()) RaiseError(kErrCommandFileContent, 23);
     reader.Field(",\r.", 120, 24);  // the device name
 }
 
@@ -220,7 +221,7 @@ void ParseHeader(Session& session) {
         ReadUsbHeader(reader);
     }
     const std::string_view log = reader.Field(",\r.", kMaxLogName, 28);
-    if (log.empty()) RaiseError(51, 28);
+    if (log.empty()) RaiseError(kErrCommandFileContent, 28);
     file.LogFileName = std::string(log) + ".log";
     reader.SkipToFirstCommand();
     file.Position = reader.Position();
@@ -275,7 +276,7 @@ void ClassifyCommand(CommandEntry& command) {
             command.Direction = 1;
             break;
         default:
-            RaiseError(51, 31);
+            RaiseError(kErrCommandFileContent, 31);
     }
     command.SubCommand = CharAt(text, 2);
 }
@@ -309,7 +310,7 @@ bool NextCommand(Session& session) {
     }
     command.CommandText.clear();
     while (p < text.size() && text[p] != ';' && text[p] != '\r') {
-        if (command.CommandText.size() >= kMaxCommandText) RaiseError(51, 30);
+        if (command.CommandText.size() >= kMaxCommandText) RaiseError(kErrCommandFileContent, 30);
         command.CommandText.push_back(text[p++]);
     }
     ClassifyCommand(command);
@@ -317,7 +318,7 @@ bool NextCommand(Session& session) {
     if (p < text.size() && text[p] == ';') {
         std::string name;
         for (++p; p < text.size() && text[p] != '\r' && text[p] != '.'; ++p) {
-            if (name.size() >= kMaxDataName) RaiseError(51, 32);
+            if (name.size() >= kMaxDataName) RaiseError(kErrCommandFileContent, 32);
             name.push_back(text[p]);
         }
         if (name.find("xxxx") != std::string::npos) name = NumberDataFile(session, name);
@@ -329,7 +330,7 @@ bool NextCommand(Session& session) {
                                    true);
     }
     while (p < text.size() && text[p] != '\r') ++p;
-    if (p >= text.size()) RaiseError(51, 33);
+    if (p >= text.size()) RaiseError(kErrCommandFileContent, 33);
     file.Position = p + 1;
 
     if (s.Link == LinkKind::SdCard && command.Direction == 1) {
@@ -353,20 +354,7 @@ struct Match {
 
 /// The decimal number of the (up to) four digits at `at`.
 int NumberAt(std::string_view name, std::size_t at) {
-    int n = 0;
-    for (std::size_t i = at; i < at + 4 && i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') break;
-        n = n * 10 + (name[i] - '0');
-    }
-    return n;
-}
-
-/// Creation time where the file system keeps one, else the last change of the contents.
-std::int64_t CreationTime(const std::string& path) {
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0) return 0;
-    const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    return static_cast<int>(LeadingNumber(name.substr(std::min(at, name.size())), 4));
 }
 
 bool HasPrefixAndDat(std::string_view entry, std::string_view prefix) {
@@ -378,37 +366,35 @@ bool HasPrefixAndDat(std::string_view entry, std::string_view prefix) {
 /// The newest prefix*.dat in `dir`; empty name when there is none.
 Match NewestMatch(Session& session, const std::string& dir, std::string_view prefix) {
     Match newest;
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.c_str()), ::closedir);
-    if (!listing) {
-        if (errno == ENOENT) return newest;
-        RaiseError(89, 13);
+    std::vector<std::string> names;
+    switch (ListDirectory(dir, names)) {
+        case ListVerdict::Listed:
+            break;
+        case ListVerdict::NotOpened:
+            if (errno == ENOENT) return newest;
+            RaiseError(kErrCommandFileRewrite, 13);
+        case ListVerdict::NotRead:
+            RaiseError(kErrCommandFileRewrite, 14);
     }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing.get());
-        if (entry == nullptr) {
-            if (errno != 0) RaiseError(89, 14);
-            return newest;
-        }
-        if (!HasPrefixAndDat(entry->d_name, prefix)) continue;
+    for (const std::string& name : names) {
+        if (!HasPrefixAndDat(name, prefix)) continue;
         if (session.settings.Debug) {
-            session.output.PrintStatus(Sprintf("Nasel jsem soubor %s.\r", entry->d_name), false);
+            session.output.PrintStatus(Sprintf("Nasel jsem soubor %s.\r", name.c_str()), false);
         }
         // Files made within one clock tick share their time: the higher number wins then.
-        const Match match{entry->d_name, CreationTime(dir + entry->d_name),
-                          NumberAt(entry->d_name, prefix.size())};
+        const Match match{name, CreationTimeNs(dir + name), NumberAt(name, prefix.size())};
         if (newest.name.empty() || match.created > newest.created ||
             (match.created == newest.created && match.number > newest.number)) {
             newest = match;
         }
     }
+    return newest;
 }
 
 bool DataFileExists(Session& session, const std::string& name) {
     const std::string path = ResolveFileName(ProgramPath(session, name + ".dat"));
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return true;
-    if (errno != ENOENT) RaiseError(89, 15);
+    if (EntryExists(path)) return true;
+    if (errno != ENOENT) RaiseError(kErrCommandFileRewrite, 15);
     return false;
 }
 
@@ -431,7 +417,7 @@ std::string NumberDataFile(Session& session, std::string_view name) {
         const std::string candidate = prefix + Sprintf("%04d", n);
         if (!DataFileExists(session, candidate)) return candidate;
     }
-    RaiseError(89, 16);
+    RaiseError(kErrCommandFileRewrite, 16);
 }
 
 }  // namespace kaskom

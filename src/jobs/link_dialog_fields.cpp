@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -21,17 +22,6 @@ constexpr std::uint32_t kHighestPort = 99;
 
 bool IsDialogSpeedCode(char code) {
     return code >= '4' && code <= '8';
-}
-
-/// The value of the leading decimal digits (0 when there are none), saturating far above
-/// any value that matters here.
-std::uint32_t LeadingDecimal(std::string_view text) {
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') break;
-        value = value > 100000 ? value : value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
 }
 
 /// The terminal field read as a signed number: spaces around it are allowed; any other
@@ -70,12 +60,12 @@ void TakeHeaderFields(std::string_view header, DialogFields& fields) {
     const auto terminalEnd = header.find(',');
     if (terminalEnd == std::string_view::npos || terminalEnd > kLongestTerminalField) return;
     const std::string_view terminal = header.substr(0, terminalEnd);
-    fields.TerminalText = LeadingDecimal(terminal) > kHighestTerminal ? "1" : std::string(terminal);
+    fields.TerminalText = LeadingNumber(terminal) > kHighestTerminal ? "1" : std::string(terminal);
 
     header.remove_prefix(terminalEnd + 1);
     const auto portEnd = header.find(',');
     const std::uint32_t port =
-        portEnd == std::string_view::npos ? 0 : LeadingDecimal(header.substr(0, portEnd));
+        portEnd == std::string_view::npos ? 0 : LeadingNumber(header.substr(0, portEnd));
     if (portEnd > kLongestPortField || port == 0 || port > kHighestPort) {
         fields.PortNumber = 1;
         return;
@@ -95,8 +85,8 @@ DialogFields ReadDialogPresets(Session& session) {
     ProgramFile file = OpenProgramFile(session, "timd.cmx", 'R');
     if (!file) return fields;
     const std::uint64_t size = file.Size();
-    if (size < kShortestPresetFile) RaiseError(50, 4);
-    if (size > kLongestPresetFile) RaiseError(50, 5);
+    if (size < kShortestPresetFile) RaiseError(kErrCommandFile, 4);
+    if (size > kLongestPresetFile) RaiseError(kErrCommandFile, 5);
     std::string text = file.ReadRest();
     if (text.size() > kLongestHeader) text.resize(kLongestHeader);
     const std::string_view header(text.data(), text.find_first_of("\r\n") == std::string::npos

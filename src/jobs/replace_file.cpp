@@ -5,27 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/error_messages.h"
+#include "core/file_system.h"
 
 namespace kaskom {
 namespace {
 
-constexpr std::uint32_t kRewriteFailed = kReplaceFailed;
-
-/// The file a path finally names: symbolic links are followed, so that replacing it does not
-/// turn a link into a plain file.
-std::string FinalTarget(std::string_view path) {
-    std::string wanted(path);
-    char resolved[PATH_MAX];
-    if (::realpath(wanted.c_str(), resolved) != nullptr) return resolved;
-    return wanted;
-}
+constexpr std::uint32_t kRewriteFailed = kErrCommandFileRewrite;
 
 /// A temporary file that is removed again unless it was renamed into place.
 class TemporaryFile {
@@ -80,16 +71,6 @@ class TemporaryFile {
     bool renamed_ = false;
 };
 
-/// Makes the rename itself durable; a directory that cannot be synced changes nothing.
-void SyncDirectoryOf(const std::string& target) {
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 void ReplaceFileEntry(std::string_view path, std::string_view content) {
@@ -101,18 +82,19 @@ void ReplaceFileEntry(std::string_view path, std::string_view content) {
 }
 
 void ReplaceFileWhole(std::string_view path, std::string_view content) {
-    const std::string target = FinalTarget(path);
-    // A file the user may not write stays as it is, as when it is opened for writing.
-    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) RaiseError(30, 1);
-    TemporaryFile temporary(target);
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-        // mkstemp creates 0600; the command file keeps the rights it had.
-        if (::fchmod(temporary.Fd(), old.st_mode & 07777) != 0) RaiseError(kRewriteFailed, 172);
+    switch (ReplaceFileContents(path, content)) {
+        case ReplaceVerdict::Replaced:
+            return;
+        // A file the user may not write stays as it is, as when it is opened for writing.
+        case ReplaceVerdict::NotWritable:
+            RaiseError(kErrFileOpen, 1);
+        case ReplaceVerdict::TemporaryNotCreated:
+            RaiseError(kErrCommandFileRewrite, 171);
+        case ReplaceVerdict::NotWritten:
+            RaiseError(kErrCommandFileRewrite, 172);
+        case ReplaceVerdict::NotRenamed:
+            RaiseError(kErrCommandFileRewrite, 173);
     }
-    temporary.WriteAll(content);
-    temporary.RenameOver(target);
-    SyncDirectoryOf(target);
 }
 
 }  // namespace kaskom

@@ -1,9 +1,8 @@
 // ReplaceFileWhole: give a file new content so that readers see either the old or the new
 // content, never a mixture or a truncated file.
 //
-// The new bytes go into a temporary file beside the old one, are synced to the disk and then
-// renamed over it. The file keeps its permission bits; a symbolic link keeps pointing at the
-// file it named, which is the one replaced. Used where a command file is rewritten.
+// ReplaceFileContents (core/file_system.h) does the work; this gives its verdicts the error
+// codes of a command-file rewrite. Used where a command file is rewritten.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "jobs/result_log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -21,40 +21,8 @@ constexpr int kDroppedLines = 500;
 constexpr int kMaxCopyReads = 2000;
 constexpr std::size_t kMaxLogLine = 1024;
 
-/// A descriptor that closes itself.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    /// Hands the descriptor over (to a ProgramFile).
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
 std::string ResolvedPath(const Session& session, std::string_view name) {
     return ResolveFileName(ProgramPath(session, name));
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    if (fd < 0) return false;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 /// One line up to and including LF; false when the file ends before its first byte.
@@ -64,7 +32,7 @@ bool ReadLogLine(ProgramFile& file, std::string& line) {
         const int byte = file.ReadByte();
         if (byte < 0) return !line.empty();
         line.push_back(static_cast<char>(byte));
-        if (line.size() > kMaxLogLine) RaiseError(57, 2);
+        if (line.size() > kMaxLogLine) RaiseError(kErrLineTooLong, 2);
         if (byte == '\n') return true;
     }
 }
@@ -87,11 +55,10 @@ enum class LogVerdict { Written, OpenFailed, WriteFailed };
 /// directory that does not exist (WriteFailed, as is a failed write or close).
 LogVerdict AppendLogLine(const std::string& path, std::string_view line) {
     // Non-blocking: a log that is a FIFO without a reader must not hold the run.
-    Descriptor log(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
-    if (log.Get() < 0) return errno == ENOENT ? LogVerdict::WriteFailed : LogVerdict::OpenFailed;
+    FileDescriptor log = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
+    if (!log) return errno == ENOENT ? LogVerdict::WriteFailed : LogVerdict::OpenFailed;
     if (!WriteAll(log.Get(), line)) return LogVerdict::WriteFailed;
-    if (::close(log.Release()) != 0) return LogVerdict::WriteFailed;
+    if (!log.Close()) return LogVerdict::WriteFailed;
     return LogVerdict::Written;
 }
 
@@ -143,7 +110,7 @@ void WriteResultLog(Session& session) {
 
 void WriteStatusFiles(Session& session) {
     const std::uint32_t code = session.settings.ErrorCode;
-    const std::string_view err = code == 0 ? "0" : code == 38 ? "2" : "1";
+    const std::string_view err = code == 0 ? "0" : code == kErrNoRegister ? "2" : "1";
     const std::string_view text = code == 0 ? "151\r\n" : "9\r\n";
     // Each file is replaced whole, so that a reader (or a full disk) never sees it empty.
     ReplaceStatusFile(ResolvedPath(session, "err"), err);
@@ -153,15 +120,15 @@ void WriteStatusFiles(Session& session) {
 void TrimResultLog(Session& session) {
     const Settings& s = session.settings;
     const std::string logPath = ResolvedPath(session, session.commandFile.LogFileName);
-    Descriptor fd(::open(logPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.Get() < 0) {
+    FileDescriptor fd = OpenFile(logPath, O_RDWR | O_CREAT);
+    if (!fd) {
         if ((s.Debug || s.WindowShown) && errno != ENOENT) {
             session.output.ShowMessage("Nepodarilo se otevrit logovy soubor",
                                        MessageIcon::Exclamation);
         }
         return;
     }
-    ProgramFile log(fd.Release(), logPath, 0);
+    ProgramFile log(std::move(fd), logPath, 0);
     if (log.Size() < kResultLogLimit) return;
 
     ProgramFile work = OpenProgramFile(session, "work03.tmp", 'w');
@@ -169,7 +136,7 @@ void TrimResultLog(Session& session) {
     for (int dropped = 0; dropped < kDroppedLines && ReadLogLine(log, line); ++dropped) {
     }
     for (int reads = 1;; ++reads) {
-        if (reads > kMaxCopyReads) RaiseError(31, 8);
+        if (reads > kMaxCopyReads) RaiseError(kErrFileRead, 8);
         if (!ReadLogLine(log, line)) break;
         work.Write(line);
     }
@@ -179,8 +146,8 @@ void TrimResultLog(Session& session) {
 
     DeleteFile(ProgramPath(session, "log.bak"));
     const std::string backupPath = ProgramPath(session, "log.bak");
-    if (std::rename(logPath.c_str(), backupPath.c_str()) != 0) RaiseError(61, 2);
-    if (std::rename(workPath.c_str(), logPath.c_str()) != 0) RaiseError(61, 3);
+    if (!RenamePath(logPath, backupPath)) RaiseError(kErrFileRename, 2);
+    if (!RenamePath(workPath, logPath)) RaiseError(kErrFileRename, 3);
 }
 
 }  // namespace kaskom

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -22,7 +23,7 @@ enum class Worker { Serial, SdCard };
 void DeleteStatusFile(Session& session, std::string_view name, std::uint32_t place) {
     if (const int error = DeleteFile(ProgramPath(session, name)); error != 0) {
         errno = error;
-        RaiseError(65, place);
+        RaiseError(kErrFileDelete, place);
     }
 }
 
@@ -126,7 +127,7 @@ bool StartTransfer(Session& session) {
             break;
         case LinkKind::Network:
         case LinkKind::Usb:
-            RaiseError(51, kNoLinkPlace);
+            RaiseError(kErrCommandFileContent, kNoLinkPlace);
     }
     if (!*factory) RaiseError(kLinkMissingCode, 1);
     std::unique_ptr<LinkOperations> link = (*factory)(session);
@@ -146,8 +147,8 @@ bool StartTransfer(Session& session) {
             std::thread(WorkerThread, std::ref(session), std::move(link), worker, haveCommand);
     } catch (const std::system_error&) {
         state.workerRunning = false;
-        if (worker == Worker::Serial) RaiseError(75, 2);
-        RaiseError(107, 202);
+        if (worker == Worker::Serial) RaiseError(kErrSerialThread, 2);
+        RaiseError(kErrThreadCreate, 202);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "convert/hex.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -64,7 +65,7 @@ std::optional<std::string> LocateCard(Session& session, const DriveTable& table)
     const std::string label = session.commandFile.CardLabel;
     const std::string path = WithSlashes(session.commandFile.CardPath);
     if (label.empty()) return path;  // an empty path too: no card check
-    if (path.size() >= 2 && path[1] == ':') RaiseError(202, 1);
+    if (path.size() >= 2 && path[1] == ':') RaiseError(kErrCardDriveLetter, 1);
     const std::optional<FoundDrive> drive = ScanDrives(session, table, label);
     if (!drive) return std::nullopt;
     std::string location = drive->Root;

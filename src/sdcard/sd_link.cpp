@@ -4,6 +4,7 @@
 
 #include "convert/download.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 #include "sdcard/card_files.h"
 #include "sdcard/card_finder.h"
@@ -25,7 +26,7 @@ class SdCardLink : public LinkOperations {
 
 std::string BeginCardLink(Session& session) {
     const std::optional<std::string> location = LocateCard(session);
-    if (!location) RaiseError(200, 33);
+    if (!location) RaiseError(kErrCardInit, 33);
     return CardDirectory(session, *location);
 }
 
@@ -35,15 +36,15 @@ void PerformCardCommand(Session& session, const std::string& cardDir) {
             DownloadFromCard(session, cardDir);
             return;
         case '9':
-            if (session.command.SubCommand != '0') RaiseError(51, 45);
+            if (session.command.SubCommand != '0') RaiseError(kErrCommandFileContent, 45);
             return;
         case '1':
         case '3':
         case '4':
         case '5':
-            RaiseError(51, kNoRegisterOnCardPlace);
+            RaiseError(kErrCommandFileContent, kNoRegisterOnCardPlace);
         default:
-            RaiseError(51, 44);
+            RaiseError(kErrCommandFileContent, 44);
     }
 }
 

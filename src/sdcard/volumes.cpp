@@ -1,6 +1,5 @@
 #include "sdcard/volumes.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +11,8 @@
 
 #include "convert/hex.h"
 #include "core/error.h"
+#include "core/error_messages.h"
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/session.h"
 
@@ -109,11 +110,9 @@ std::optional<Mount> ParseMountLine(std::string_view line) {
 
 std::vector<LabelLink> ReadLabelLinks(const std::string& byLabelDir) {
     std::vector<LabelLink> links;
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(byLabelDir.c_str()), ::closedir);
-    if (!listing) return links;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    std::vector<std::string> names;
+    ListDirectory(byLabelDir, names);
+    for (const std::string& name : names) {
         LabelLink link;
         link.label = DecodeHexEscapes(name);
         link.device = CanonicalPath(byLabelDir + "/" + name);
@@ -197,7 +196,7 @@ DriveTable LoadDriveTable(Session& session) {
 }
 
 int NextDrive(const DriveTable& table, int start) {
-    if (start < 0 || start > 30) RaiseError(100, 3234);
+    if (start < 0 || start > 30) RaiseError(kErrInternalFunction, 3234);
     for (int number = start + 1; number <= static_cast<int>(table.size()); ++number) {
         if (table[static_cast<std::size_t>(number - 1)]) return number;
     }
@@ -205,8 +204,8 @@ int NextDrive(const DriveTable& table, int start) {
 }
 
 char DriveLetter(int number) {
-    if (number > 26) RaiseError(100, 3235);
-    if (number < 0) RaiseError(100, 3236);
+    if (number > 26) RaiseError(kErrInternalFunction, 3235);
+    if (number < 0) RaiseError(kErrInternalFunction, 3236);
     return static_cast<char>(number + 64);
 }
 

@@ -11,6 +11,7 @@
 #include "convert/receive_limits.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "serial/serial_line.h"
@@ -69,17 +70,17 @@ int BlockProtocol::SendEnquiry(bool searchMode) {
     line_.FlushInput();
     if (WriteAll(line_, EnquiryFor(session_.settings.TerminalText))) return 0;
     if (searchMode && line_.WriteTimedOut()) return 1;
-    RaiseError(5, 1);
+    RaiseError(kErrEnquirySend, 1);
 }
 
 void BlockProtocol::SendCommandPacket() {
     const std::string& text = session_.command.CommandText;
-    if (text.size() > kMaxCommandText) RaiseError(64, 2);
-    if (!WriteAll(line_, FramePacket('0', text))) RaiseError(6, 3);
+    if (text.size() > kMaxCommandText) RaiseError(kErrFieldBounds, 2);
+    if (!WriteAll(line_, FramePacket('0', text))) RaiseError(kErrSendPacket, 3);
 }
 
 void BlockProtocol::SendControl(std::uint8_t control) {
-    if (!line_.WriteBytes({&control, 1})) RaiseError(9, ControlPlace(control));
+    if (!line_.WriteBytes({&control, 1})) RaiseError(kErrSendByte, ControlPlace(control));
 }
 
 std::optional<std::uint8_t> BlockProtocol::ReadAnswer(std::uint32_t ms) {
@@ -97,7 +98,7 @@ int BlockProtocol::AwaitAnswer(int seconds) {
     if (flags_.AckSeen || flags_.NakSeen) return 0;
     // The place of this error is the OS error number of the moment, as the log has always
     // shown it.
-    RaiseError(20, static_cast<std::uint32_t>(errno));
+    RaiseError(kErrNotAck, static_cast<std::uint32_t>(errno));
 }
 
 int BlockProtocol::AwaitAnswerMs(std::uint32_t ms) {
@@ -108,7 +109,7 @@ int BlockProtocol::AwaitAnswerMs(std::uint32_t ms) {
 int BlockProtocol::AwaitEnq() {
     flags_.EnqSeen = false;
     const std::optional<std::uint8_t> byte = line_.ReadByte();
-    if (!byte) RaiseError(21, 1);
+    if (!byte) RaiseError(kErrNotEnq, 1);
     if (*byte != kEnq) return 1;
     flags_.EnqSeen = true;
     return 0;
@@ -151,17 +152,17 @@ std::chrono::microseconds BlockProtocol::BlockAllowance(std::size_t bytes) const
 int BlockProtocol::SendBlockLine(ProgramFile& work) {
     const int first = work.ReadByte();
     if (first < 0) return 2;
-    if (first != kStx) RaiseError(44, 1);
+    if (first != kStx) RaiseError(kErrWorkFileFormat, 1);
     std::string block(1, kStx);
     for (;;) {
         const int next = work.ReadByte();
-        if (next < 0) RaiseError(44, 3);
+        if (next < 0) RaiseError(kErrWorkFileFormat, 3);
         if (next == kCr) break;
-        if (block.size() >= kMaxSentBlock) RaiseError(44, 2);
+        if (block.size() >= kMaxSentBlock) RaiseError(kErrWorkFileFormat, 2);
         block.push_back(static_cast<char>(next));
     }
     block.push_back(kCr);
-    if (!WriteAll(line_, block)) RaiseError(42, 2);
+    if (!WriteAll(line_, block)) RaiseError(kErrBlockSend, 2);
     return 0;
 }
 
@@ -170,7 +171,7 @@ void BlockProtocol::EnquireWithRetries(std::uint32_t place) {
         SendEnquiry(false);
         if (AwaitAnswer(kEnquiryAnswerMs / 1000) == 0 && flags_.AckSeen) return;
     }
-    RaiseError(38, place);
+    RaiseError(kErrNoRegister, place);
 }
 
 void BlockProtocol::SendCommandWithRetries(std::uint32_t place) {
@@ -178,7 +179,7 @@ void BlockProtocol::SendCommandWithRetries(std::uint32_t place) {
         SendCommandPacket();
         if (AwaitAnswer(kCommandAnswerMs / 1000) == 0 && flags_.AckSeen) return;
     }
-    RaiseError(6, place);
+    RaiseError(kErrSendPacket, place);
 }
 
 void BlockProtocol::Turnaround() {
@@ -187,7 +188,7 @@ void BlockProtocol::Turnaround() {
         SendControl(kEot);
         if (AwaitEnq() == 0) return;
     }
-    RaiseError(7, 1);
+    RaiseError(kErrSendEot, 1);
 }
 
 void BlockProtocol::BlockDone() {
@@ -211,7 +212,7 @@ void BlockProtocol::ReceiveAllBlocks(ProgramFile& work) {
             SendControl(kNak);
             RetryBeep();
             work.Seek(start);  // the repeated block overwrites the bad copy
-            if (ReceiveBlock(work) != 0) RaiseError(40, 1);
+            if (ReceiveBlock(work) != 0) RaiseError(kErrChecksum, 1);
         }
         if (!flags_.EotSeen) {
             limits.Check(lastBlock_);
@@ -230,13 +231,8 @@ void BlockProtocol::ReadSession(bool enquiryAnswered) {
 
     // A repeated block shorter than its bad copy leaves stale bytes behind the last block.
     const std::uint64_t end = work.Tell();
-    const std::string path = work.Path();
+    if (work.Size() > end) work.Truncate(end);
     work.Close();
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) > end && !error) {
-        std::filesystem::resize_file(path, end, error);
-        if (error) RaiseError(26, 4);
-    }
 }
 
 void BlockProtocol::SendAllBlocks(ProgramFile& work) {
@@ -249,7 +245,7 @@ void BlockProtocol::SendAllBlocks(ProgramFile& work) {
                 return;
             }
             BlockDone();
-            if (sends == kBlockSends) RaiseError(42, 1);
+            if (sends == kBlockSends) RaiseError(kErrBlockSend, 1);
             const int seconds = firstBlock ? kFirstBlockAnswerSeconds : kLaterBlockAnswerSeconds;
             if (AwaitAnswer(seconds) == 0 && flags_.AckSeen) break;
             RetryBeep();

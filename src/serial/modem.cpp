@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 #include "core/text_format.h"
 
@@ -63,9 +64,9 @@ bool DialModem(Session& session, SerialLine& line, const LineWait& wait) {
 }
 
 void HangUpModem(SerialLine& line, const LineWait& wait) {
-    if (!Write(line, kEscape)) RaiseError(93, 2);
+    if (!Write(line, kEscape)) RaiseError(kErrModem, 2);
     wait(kEscapeGuard);
-    if (!Write(line, kHangUp)) RaiseError(93, 3);
+    if (!Write(line, kHangUp)) RaiseError(kErrModem, 3);
     wait(kAfterHangUp);
 }
 

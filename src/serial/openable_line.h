@@ -12,9 +12,11 @@ namespace kaskom {
 class OpenableLine : public SerialLine {
   public:
     /// Opens and configures the line (dialling first when a modem is in use). False when
-    /// the device is absent, busy or refuses the line settings.
+    /// the device is absent, busy or refuses the line settings; raises 93/1 when the line
+    /// opened but dialling the modem failed.
     virtual bool OpenPort() = 0;
-    /// Closes the line (hanging the modem up first when that was requested).
+    /// Closes the line (hanging the modem up first when that was requested: a hang-up
+    /// sequence that cannot be sent raises 93/2 or 93/3).
     virtual void ClosePort() = 0;
     /// True between a successful OpenPort and ClosePort.
     virtual bool PortOpen() const = 0;

@@ -2,6 +2,7 @@
 
 #include "convert/status_block.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 #include "serial/block_protocol.h"
 #include "serial/openable_line.h"
@@ -9,12 +10,12 @@
 namespace kaskom {
 
 void ReadStatus(Session& session, OpenableLine& port, bool enquiryAnswered) {
-    if (!port.PortOpen() && !port.OpenPort()) RaiseError(92, 1);
-    const bool showProgress = session.settings.ShowProgress;
-    if (showProgress) session.output.StartProgressIcon(ProgressKind::Transfer, 1);
-    BlockProtocol protocol(session, port);
-    protocol.ReadSession(enquiryAnswered);
-    if (showProgress) session.output.StopProgressIcon(ProgressKind::Transfer);
+    if (!port.PortOpen() && !port.OpenPort()) RaiseError(kErrPortOpen, 1);
+    {
+        const ProgressIconScope icon(session.output, ProgressKind::Transfer,
+                                     session.settings.ShowProgress);
+        BlockProtocol(session, port).ReadSession(enquiryAnswered);
+    }
     if (!session.command.KeepConnection) port.ClosePort();
     ConvertStatusBlock(session);
 }

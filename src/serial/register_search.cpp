@@ -135,15 +135,16 @@ void PrepareStatusCommand(Session& session) {
 }  // namespace
 
 bool FindRegister(Session& session, OpenableLine& port, const LineWait& wait) {
-    session.output.StartProgressIcon(ProgressKind::Search, 1);
-    session.settings.BaudRate = kSearchStartBaud;
     bool found = false;
-    for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
-        if (!OpenSearchedPort(session, port, number)) continue;
-        found = SearchPortForTerminalOne(session, port, wait);
-        if (!found) port.ClosePort();
+    {
+        const ProgressIconScope icon(session.output, ProgressKind::Search);
+        session.settings.BaudRate = kSearchStartBaud;
+        for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
+            if (!OpenSearchedPort(session, port, number)) continue;
+            found = SearchPortForTerminalOne(session, port, wait);
+            if (!found) port.ClosePort();
+        }
     }
-    session.output.StopProgressIcon(ProgressKind::Search);
     if (found) {
         ReportFound(session, port);
     } else {
@@ -166,17 +167,18 @@ bool FindRegisterTerminals(Session& session, OpenableLine& port, std::uint32_t h
                             false)) {
         return false;
     }
-    session.output.StartProgressIcon(ProgressKind::Search, 1);
-    session.settings.BaudRate = kSearchStartBaud;
     bool found = false;
-    for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
-        if (!OpenSearchedPort(session, port, number)) continue;
-        for (std::uint32_t terminal = 1; terminal <= highestTerminal && !found; ++terminal) {
-            found = SearchPortForTerminal(session, port, terminal);
+    {
+        const ProgressIconScope icon(session.output, ProgressKind::Search);
+        session.settings.BaudRate = kSearchStartBaud;
+        for (std::uint32_t number = 1; number <= kHighestPort && !found; ++number) {
+            if (!OpenSearchedPort(session, port, number)) continue;
+            for (std::uint32_t terminal = 1; terminal <= highestTerminal && !found; ++terminal) {
+                found = SearchPortForTerminal(session, port, terminal);
+            }
+            port.ClosePort();
         }
-        port.ClosePort();
     }
-    session.output.StopProgressIcon(ProgressKind::Search);
     if (found) {
         ReportFound(session, port);
     } else {

@@ -3,8 +3,10 @@
 // Principles of operation: the line is opened and configured by its owner (SerialPort on a
 // real device, a scripted line in tests). Reads take one byte at a time and wait at most the
 // read time-out last set with SetReadTimeout (plus the per-byte allowance of the speed);
-// writes send a whole string or fail. Nothing here raises: every operation reports by its
-// result, and the caller decides which error that is.
+// writes send a whole string or fail. Operations report by their result and the caller
+// decides which error that is, with one exception: while a port traces its bytes to a file
+// (RawDebug), WriteBytes and ReadByte raise 26/4 (26/5 when nothing was stored) when the
+// trace cannot be written.
 #pragma once
 
 #include <cstdint>

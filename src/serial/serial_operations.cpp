@@ -10,7 +10,9 @@
 #include "convert/upload.h"
 #include "convert/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -29,7 +31,7 @@ constexpr auto kDtrSettling = milliseconds(150);
 constexpr auto kBeforeReading = milliseconds(100);
 
 void OpenIfNeeded(SerialContext& link, unsigned place) {
-    if (!link.port.PortOpen() && !link.port.OpenPort()) RaiseError(92, place);
+    if (!link.port.PortOpen() && !link.port.OpenPort()) RaiseError(kErrPortOpen, place);
 }
 
 void CloseUnlessKept(Session& session, SerialContext& link) {
@@ -43,23 +45,9 @@ void RaiseDtr(Session& session, SerialContext& link) {
 }
 
 /// Shows the transfer icon while it lives, when ShowProgress is on.
-class TransferIcon {
-  public:
-    explicit TransferIcon(Session& session) : session_(session) {
-        if (session_.settings.ShowProgress) {
-            session_.output.StartProgressIcon(ProgressKind::Transfer, 1);
-        }
-    }
-    ~TransferIcon() {
-        if (session_.settings.ShowProgress)
-            session_.output.StopProgressIcon(ProgressKind::Transfer);
-    }
-    TransferIcon(const TransferIcon&) = delete;
-    TransferIcon& operator=(const TransferIcon&) = delete;
-
-  private:
-    Session& session_;
-};
+ProgressIconScope TransferIcon(Session& session) {
+    return {session.output, ProgressKind::Transfer, session.settings.ShowProgress};
+}
 
 /// Copies `from` over `to` byte for byte; a source that cannot be read raises `code`/`place`.
 void CopyProgramFile(Session& session, std::string_view from, std::string_view to,
@@ -67,8 +55,7 @@ void CopyProgramFile(Session& session, std::string_view from, std::string_view t
     ProgramFile source = OpenProgramFile(session, from, 'R');
     if (!source) RaiseError(code, place);
     PartFile target(session, to);
-    char chunk[8192];
-    while (const std::size_t n = source.Read(chunk)) target.File().Write({chunk, n});
+    CopyBytes(source, target.File());
     target.Commit();
 }
 
@@ -78,7 +65,7 @@ void ReceiveFromRegister(Session& session, SerialContext& link) {
     OpenIfNeeded(link, kOpenPlaceRead);
     link.wait(kBeforeReading);
     {
-        TransferIcon icon(session);
+        const ProgressIconScope icon = TransferIcon(session);
         BlockProtocol(session, link.port).ReadSession(false);
     }
     CloseUnlessKept(session, link);
@@ -123,7 +110,7 @@ void PerformSerialCommand(Session& session, SerialContext& link) {
             SpecialCommand(session, link);
             break;
         default:
-            RaiseError(51, 63);
+            RaiseError(kErrCommandFileContent, 63);
     }
 }
 
@@ -135,7 +122,7 @@ void SendToRegister(Session& session, SerialContext& link) {
     RaiseDtr(session, link);
     link.port.SetStopBits(2);
     {
-        TransferIcon icon(session);
+        const ProgressIconScope icon = TransferIcon(session);
         if (!session.settings.Simulation) BlockProtocol(session, link.port).SendSession();
     }
     link.port.SetStopBits(1);
@@ -146,7 +133,7 @@ void SendToRegister(Session& session, SerialContext& link) {
 void ReadFromRegister(Session& session, SerialContext& link) {
     if (session.settings.Simulation) {
         const std::string& dataFile = session.command.DataFileName;
-        CopyProgramFile(session, SimulationSource(dataFile), dataFile, 30, 1);
+        CopyProgramFile(session, SimulationSource(dataFile), dataFile, kErrFileOpen, 1);
         session.transfer.WorkerDoneEvent.Set();
         return;
     }
@@ -163,13 +150,13 @@ void CommandOnly(Session& session, SerialContext& link) {
 }
 
 void SendFileRaw(Session& session, SerialContext& link) {
-    CopyProgramFile(session, session.command.DataFileName, kSendWorkFile, 60, 1);
+    CopyProgramFile(session, session.command.DataFileName, kSendWorkFile, kErrFileCopy, 1);
     SendWorkFileRaw(session, link);
 }
 
 void ReadFileRaw(Session& session, SerialContext& link) {
     ReceiveFromRegister(session, link);
-    CopyProgramFile(session, kReceivedWorkFile, session.command.DataFileName, 60, 2);
+    CopyProgramFile(session, kReceivedWorkFile, session.command.DataFileName, kErrFileCopy, 2);
 }
 
 void SpecialCommand(Session& session, SerialContext& link) {
@@ -187,7 +174,7 @@ void SpecialCommand(Session& session, SerialContext& link) {
             ReadStatus(session, link.port, false);
             break;
         default:
-            RaiseError(51, 62);
+            RaiseError(kErrCommandFileContent, 62);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/session.h"
 #include "core/text_format.h"
 #include "serial/line_settings.h"
@@ -123,7 +124,7 @@ bool SerialPort::OpenPort() {
             session_.output.PrintStatus(
                 connected ? "Spojení je navázáno.\r" : "Spojení se nepodařilo navázat.\r", false);
         }
-        if (!connected) RaiseError(93, 1);
+        if (!connected) RaiseError(kErrModem, 1);
     }
     return true;
 }

@@ -13,7 +13,7 @@
 namespace kaskom {
 namespace {
 
-using test::FailureOf;
+using test::FailureText;
 using test::SerialHeaderBlock;
 using test::SerialRecordBlock;
 using test::SerialStreamBlock;
@@ -66,7 +66,7 @@ class DownloadTest : public test::WorkDirTest {
 
     std::string Run(std::string_view work, LinkKind link = LinkKind::Serial) {
         dir.Write("work01.tmp", work);
-        return FailureOf([&] { RunDownloadConversion(session, link); });
+        return FailureText([&] { RunDownloadConversion(session, link); });
     }
 
     // Converts `work` on the serial link and returns the data file (or the failure).
@@ -342,7 +342,7 @@ TEST_F(CardDownloadTest, JournalRecordsEndWithCrLf) {
                           Case{"AB\rx", "35/65"}, Case{"AB\r", "35/65"}}) {
         dir.Write("work01.tmp", c.bytes);
         ProgramFile work = OpenProgramFile(session, "work01.tmp", 'r');
-        EXPECT_EQ(FailureOf([&] { ReadRecordAsHex(state, work, c.bytes.size(), true); }),
+        EXPECT_EQ(FailureText([&] { ReadRecordAsHex(state, work, c.bytes.size(), true); }),
                   c.expected)
             << c.bytes;
     }

@@ -10,7 +10,7 @@
 namespace kaskom {
 namespace {
 
-using test::FailureOf;
+using test::FailureText;
 
 std::vector<std::string> SplitSizes(const std::string& sizes) {
     std::vector<std::string> out;
@@ -56,7 +56,7 @@ std::string Repeat(const std::string& part, int times) {
 
 std::string Outcome(const SetHeader& header, std::string_view table = FormatTable()) {
     std::string expanded;
-    const std::string failure = FailureOf([&] { expanded = SelectFormat(header, table); });
+    const std::string failure = FailureText([&] { expanded = SelectFormat(header, table); });
     return failure == "no failure" ? expanded : failure;
 }
 

@@ -8,7 +8,7 @@
 namespace kaskom {
 namespace {
 
-using test::FailureOf;
+using test::FailureText;
 
 // The HeaderFile line of a PLU set (code 11, record mode).
 std::string PluLine() {
@@ -24,7 +24,7 @@ class HeaderFileTest : public test::WorkDirTest {
     std::string ReadFailure(const std::string& text) {
         dir.Write("P_PLU.fds", text);
         SetHeader header;
-        return FailureOf([&] { ReadHeaderFile(session, header); });
+        return FailureText([&] { ReadHeaderFile(session, header); });
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(HeaderFileTest, RejectsNonHexSizesAndMissingFiles) {
     EXPECT_EQ(ReadFailure(line), "25/1");
     SetHeader header;
     session.command.DescriptionFileName = "missing.fds";
-    EXPECT_EQ(FailureOf([&] { ReadHeaderFile(session, header); }), "30/1");
+    EXPECT_EQ(FailureText([&] { ReadHeaderFile(session, header); }), "30/1");
 }
 
 TEST_F(HeaderFileTest, OversizedFieldsSaturateTheRecordLength) {

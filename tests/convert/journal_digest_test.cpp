@@ -7,7 +7,7 @@
 namespace kaskom {
 namespace {
 
-using test::FailureOf;
+using test::FailureText;
 
 TEST(SectionDigest, KnownVectors) {
     struct Case {
@@ -81,7 +81,7 @@ TEST_F(VerifyJournalTest, OverlongSignatureLineIsAnError) {
     const std::string section = Section("|x|\r\n");
     const std::string tampered =
         section.substr(0, section.size() - 2) + std::string(30, '0') + "\r\n";
-    EXPECT_EQ(FailureOf([&] { Verify(tampered); }), "23/1");
+    EXPECT_EQ(FailureText([&] { Verify(tampered); }), "23/1");
 }
 
 TEST_F(VerifyJournalTest, SignJournalSignsFromTheOffset) {

@@ -110,7 +110,7 @@ TEST_F(JournalSectionTest, SectionsAppendAndStaySigned) {
 TEST_F(JournalSectionTest, NonHexRecordIsRefused) {
     std::string record = TextRecord("abc");
     record[6] = 'G';
-    EXPECT_EQ(test::FailureOf([&] { Write({record}); }), "62/2");
+    EXPECT_EQ(test::FailureText([&] { Write({record}); }), "62/2");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace kaskom {
 namespace {
 
-using test::FailureOf;
+using test::FailureText;
 
 std::string Block(const std::string& body) {
     return "\x02" + body + BlockChecksum(body) + "\r";
@@ -109,11 +109,11 @@ TEST_F(JournalTest, SerialBlocksBecomeASignedSection) {
 }
 
 TEST_F(JournalTest, SerialFaultsLeaveTheSectionUnsigned) {
-    EXPECT_EQ(FailureOf([&] { Serial(DataBlock('2', {Text("a")}, true)); }), "41/6");
+    EXPECT_EQ(FailureText([&] { Serial(DataBlock('2', {Text("a")}, true)); }), "41/6");
     EXPECT_EQ(Verify(), 1u);
-    EXPECT_EQ(FailureOf([&] { Serial(DataBlock('1', {Text("a")}, false)); }), "31/53");
-    EXPECT_EQ(FailureOf([&] { Serial("x"); }), "31/53");
-    EXPECT_EQ(FailureOf([&] { Serial(DataBlock('1', {Text("a")}, true), JournalHeader("1D")); }),
+    EXPECT_EQ(FailureText([&] { Serial(DataBlock('1', {Text("a")}, false)); }), "31/53");
+    EXPECT_EQ(FailureText([&] { Serial("x"); }), "31/53");
+    EXPECT_EQ(FailureText([&] { Serial(DataBlock('1', {Text("a")}, true), JournalHeader("1D")); }),
               "35/66");
 }
 
@@ -123,9 +123,9 @@ TEST_F(JournalTest, CardRecordsEndWithCrLf) {
               std::string::npos);
     EXPECT_EQ(Verify(), 0u);
 
-    EXPECT_EQ(FailureOf([&] { Card(Text("a") + "\n"); }), "35/64");
-    EXPECT_EQ(FailureOf([&] { Card(Text("a") + "\r"); }), "35/65");
-    EXPECT_EQ(FailureOf([&] { Card(Text("a").substr(0, 29)); }), "35/54");
+    EXPECT_EQ(FailureText([&] { Card(Text("a") + "\n"); }), "35/64");
+    EXPECT_EQ(FailureText([&] { Card(Text("a") + "\r"); }), "35/65");
+    EXPECT_EQ(FailureText([&] { Card(Text("a").substr(0, 29)); }), "35/54");
 }
 
 TEST(JournalFileName, TakesTheDataNameUpToItsFirstDot) {

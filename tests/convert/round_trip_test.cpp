@@ -123,7 +123,7 @@ TEST_F(RoundTripTest, EveryDescriptionGivesBackItsRecords) {
         dir.Write("work01.tmp", card);
         if (templateLonger) {
             // Its template covers more than the header's record: the download refuses it.
-            EXPECT_EQ(test::FailureOf([&] { RunDownloadConversion(session, LinkKind::SdCard); }),
+            EXPECT_EQ(test::FailureText([&] { RunDownloadConversion(session, LinkKind::SdCard); }),
                       "35/55");
             longer.push_back(index);
             continue;

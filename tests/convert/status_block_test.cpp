@@ -8,6 +8,7 @@
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "serial/block_framing.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -22,14 +23,9 @@ class ReadStatusTest : public ::testing::Test {
         session.command.DataFileName = "sts.dat";
     }
 
-    std::pair<std::uint32_t, std::uint32_t> Convert(const std::string& work) {
+    test::Raised Convert(const std::string& work) {
         dir.Write("work01.tmp", work);
-        try {
-            ConvertStatusBlock(session);
-        } catch (const Failure& failure) {
-            return {failure.Code(), failure.Place()};
-        }
-        return {0, 0};
+        return test::FailureOf([&] { ConvertStatusBlock(session); });
     }
 
     test::TempDir dir;
@@ -38,7 +34,7 @@ class ReadStatusTest : public ::testing::Test {
 };
 
 TEST_F(ReadStatusTest, StatusBlockBecomesOneLine) {
-    EXPECT_EQ(Convert(FramePacket('0', kPayload)), std::make_pair(0u, 0u));
+    EXPECT_EQ(Convert(FramePacket('0', kPayload)), test::Raised{});
     EXPECT_EQ(dir.Read("sts.dat"),
               "0A1f,00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,11\r\n");
     EXPECT_TRUE(dir.Exists("work01.tmp"));
@@ -73,7 +69,7 @@ TEST_F(ReadStatusTest, MalformedBlocksAreRejectedAtTheirPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.work);
-        EXPECT_EQ(Convert(c.work), std::make_pair(45u, c.place));
+        EXPECT_EQ(Convert(c.work), (test::Raised{45, c.place}));
         EXPECT_FALSE(dir.Exists("sts.dat"));
     }
 }

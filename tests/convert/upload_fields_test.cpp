@@ -16,7 +16,7 @@ std::string Walk(std::string_view items, std::string_view text, bool stream = fa
     cursor.streamMode = stream;
     cursor.charConversion = conversion;
     std::string digits;
-    const std::string failure = test::FailureOf([&] {
+    const std::string failure = test::FailureText([&] {
         while (!cursor.TemplateDone() && !UploadItem(cursor, digits)) {
         }
     });

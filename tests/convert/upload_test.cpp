@@ -12,7 +12,7 @@
 namespace kaskom {
 namespace {
 
-using test::FailureOf;
+using test::FailureText;
 
 const FormatTableEntry& Entry(std::string_view code) {
     for (const FormatTableEntry& e : FormatTableEntries()) {
@@ -115,19 +115,20 @@ TEST_F(UploadTest, MalformedRecordFilesFailBeforeAnythingIsSent) {
         {"05,\"ABCD\",06\r\n", "59/9"},  // one field too many
         {"\r\n", "59/1"},
     };
-    for (const Case& k : cases) EXPECT_EQ(FailureOf([&] { Upload("A6", k.data); }), k.failure);
-    EXPECT_EQ(FailureOf([&] { Upload("31", "0001,!00000000001,+00001,+00000000002,+00003\r\n"); }),
-              "59/3");
+    for (const Case& k : cases) EXPECT_EQ(FailureText([&] { Upload("A6", k.data); }), k.failure);
+    EXPECT_EQ(
+        FailureText([&] { Upload("31", "0001,!00000000001,+00001,+00000000002,+00003\r\n"); }),
+        "59/3");
 }
 
 TEST_F(UploadTest, HeaderFileFaults) {
-    EXPECT_EQ(FailureOf([&] {
+    EXPECT_EQ(FailureText([&] {
                   dir.Write("P_X.fds", "A6,00\n");
                   ProgramFile work = OpenProgramFile(session, "work02.tmp", 'w');
                   BuildHeaderBlock(session, work);
               }),
               "52/1");
-    EXPECT_EQ(FailureOf([&] {
+    EXPECT_EQ(FailureText([&] {
                   dir.Write("P_X.fds", std::string(268, '0') + "\r\n");
                   ProgramFile work = OpenProgramFile(session, "work02.tmp", 'w');
                   BuildHeaderBlock(session, work);
@@ -141,11 +142,11 @@ TEST_F(UploadTest, RecordsThatDoNotFitABlockAreRefused) {
     state.Header.FieldSizes[0] = "FF";
     state.Header.FieldSizes[1] = "F2";  // 497 bytes: 994 digits
     ComputeRecordLength(state.Header);
-    EXPECT_EQ(FailureOf([&] { UploadRecordMode(session, state); }), "66/2");
+    EXPECT_EQ(FailureText([&] { UploadRecordMode(session, state); }), "66/2");
     state.Header.FieldSizes[0] = "00";
     state.Header.FieldSizes[1] = "00";
     ComputeRecordLength(state.Header);
-    EXPECT_EQ(FailureOf([&] { UploadRecordMode(session, state); }), "66/2");
+    EXPECT_EQ(FailureText([&] { UploadRecordMode(session, state); }), "66/2");
 }
 
 TEST_F(UploadTest, EmptyStreamGivesOneEmptyLastBlock) {
@@ -216,9 +217,9 @@ TEST_F(UploadTest, StreamBlocksCloseAfterCrossingTheLimitWithOffsets) {
 }
 
 TEST_F(UploadTest, OversizedStreamIsRefused) {
-    EXPECT_EQ(FailureOf([&] { Upload("C3", std::string(32769, '0')); }), "66/3");
+    EXPECT_EQ(FailureText([&] { Upload("C3", std::string(32769, '0')); }), "66/3");
     // LF characters do not count.
-    EXPECT_EQ(FailureOf([&] { Upload("C3", std::string(32768, '0') + "\n\n"); }), "59/1");
+    EXPECT_EQ(FailureText([&] { Upload("C3", std::string(32768, '0') + "\n\n"); }), "59/1");
 }
 
 }  // namespace

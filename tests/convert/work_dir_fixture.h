@@ -1,5 +1,5 @@
 // A program directory with a session for conversion tests, and a check that a statement
-// ends with a given error code and place.
+// ends with a given error code and place (FailureText of support/failure_of.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom::test {
@@ -21,15 +22,5 @@ class WorkDirTest : public ::testing::Test {
     RecordingOutput output;
     Session session;
 };
-
-/// Runs `action` and returns "code/place" of the Failure it raised, or "no failure".
-inline std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return std::to_string(failure.Code()) + "/" + std::to_string(failure.Place());
-    }
-    return "no failure";
-}
 
 }  // namespace kaskom::test

@@ -7,7 +7,7 @@
 namespace kaskom {
 namespace {
 
-using test::FailureOf;
+using test::FailureText;
 
 class WorkFileTest : public test::WorkDirTest {};
 
@@ -38,11 +38,11 @@ TEST_F(WorkFileTest, OverlongLinesAreRefused) {
     dir.Write("in.txt", std::string(kMaxLineLength, 'x') + "\n");
     ProgramFile file = OpenProgramFile(session, "in.txt", 'r');
     LineBuffer line;
-    EXPECT_EQ(FailureOf([&] { ReadLine(file, line); }), "57/2");
+    EXPECT_EQ(FailureText([&] { ReadLine(file, line); }), "57/2");
 
     line.text.assign(kMaxLineLength + 1, 'y');
     ProgramFile out = OpenProgramFile(session, "out.txt", 'w');
-    EXPECT_EQ(FailureOf([&] { WriteLine(out, line); }), "57/3");
+    EXPECT_EQ(FailureText([&] { WriteLine(out, line); }), "57/3");
 }
 
 TEST_F(WorkFileTest, WriteLineCopiesWhatReadLineRead) {
@@ -57,7 +57,7 @@ TEST_F(WorkFileTest, WriteLineCopiesWhatReadLineRead) {
 
 TEST_F(WorkFileTest, WriteTextLineReportsAFullDisk) {
     ProgramFile file = OpenProgramFile(session, "/dev/full", 'w', true);
-    EXPECT_EQ(FailureOf([&] { WriteTextLine(file, "x"); }), "26/17");
+    EXPECT_EQ(FailureText([&] { WriteTextLine(file, "x"); }), "26/17");
 }
 
 TEST_F(WorkFileTest, CheckedCharactersFollowTheirClass) {
@@ -72,18 +72,18 @@ TEST_F(WorkFileTest, CheckedCharactersFollowTheirClass) {
         {'[', 'T', true}, {'C', 'T', true},  {'A', 'T', false}, {-1, 'T', false},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(FailureOf([&] { EXPECT_EQ(CheckCharClass(k.c, 55, 7, k.cls), char(k.c)); }),
+        EXPECT_EQ(FailureText([&] { EXPECT_EQ(CheckCharClass(k.c, 55, 7, k.cls), char(k.c)); }),
                   k.fits ? "no failure" : "55/7")
             << k.c << " " << k.cls;
     }
-    EXPECT_EQ(FailureOf([] { CheckCharClass('x', 55, 7, 'Q'); }), "71/1");
+    EXPECT_EQ(FailureText([] { CheckCharClass('x', 55, 7, 'Q'); }), "71/1");
 }
 
 TEST_F(WorkFileTest, ReadCheckedCharStopsAtTheEndOfTheFile) {
     dir.Write("in.txt", "4");
     ProgramFile file = OpenProgramFile(session, "in.txt", 'r');
     EXPECT_EQ(ReadCheckedChar(file, 33, 2, 'N'), '4');
-    EXPECT_EQ(FailureOf([&] { ReadCheckedChar(file, 33, 2, 'N'); }), "33/2");
+    EXPECT_EQ(FailureText([&] { ReadCheckedChar(file, 33, 2, 'N'); }), "33/2");
 }
 
 }  // namespace

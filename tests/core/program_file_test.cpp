@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "core/error.h"
+#include "core/file_system.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -76,13 +78,8 @@ TEST_F(ProgramFileTest, LargeFilesCrossBufferBoundaries) {
 
 TEST_F(ProgramFileTest, MissingFileFailsAsSpecifiedByMode) {
     EXPECT_FALSE(OpenProgramFile(session, "absent.dat", 'R'));
-    try {
-        OpenProgramFile(session, "absent.dat", 'r');
-        FAIL() << "no failure raised";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Code(), 30u);
-        EXPECT_EQ(failure.Place(), 1u);
-    }
+    EXPECT_EQ(test::FailureOf([&] { OpenProgramFile(session, "absent.dat", 'r'); }),
+              (test::Raised{30, 1}));
     EXPECT_TRUE(output.Messages().empty());
 }
 
@@ -94,12 +91,24 @@ TEST_F(ProgramFileTest, DebugShowsTheFailedName) {
 }
 
 TEST_F(ProgramFileTest, UnknownModeRaises500) {
-    try {
-        OpenProgramFile(session, "x", 'q');
-        FAIL() << "no failure raised";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Code(), 500u);
-        EXPECT_EQ(failure.Place(), 1u);
+    EXPECT_EQ(test::FailureOf([&] { OpenProgramFile(session, "x", 'q'); }), (test::Raised{500, 1}));
+}
+
+TEST_F(ProgramFileTest, CopyBytesCopiesFromThePositionUpToTheLimit) {
+    dir.Write("from", "0123456789");
+    struct Case {
+        std::uint64_t start;
+        std::uint64_t limit;
+        const char* copied;
+    };
+    for (const Case& c : {Case{0, kCopyAll, "0123456789"}, Case{3, kCopyAll, "3456789"},
+                          Case{0, 4, "0123"}, Case{8, 4, "89"}, Case{0, 0, ""}}) {
+        ProgramFile source = OpenProgramFile(session, "from", 'r');
+        source.Seek(c.start);
+        ProgramFile target = OpenProgramFile(session, "to", 'w');
+        EXPECT_EQ(CopyBytes(source, target, c.limit), std::string(c.copied).size());
+        target.Close();
+        EXPECT_EQ(dir.Read("to"), c.copied) << c.start << " " << c.limit;
     }
 }
 
@@ -118,7 +127,15 @@ TEST_F(ProgramFileTest, InputThatIsNotARegularFileFailsAsAnOpenWithoutBlocking) 
         }
         EXPECT_FALSE(OpenProgramFile(session, name, 'R').IsOpen()) << name;
     }
-}
+    TEST_F(ProgramFileTest, TruncateCutsWhatWasWrittenBeyondThePosition) {
+        dir.Write("work", "old old old");
+        ProgramFile file = OpenProgramFile(session, "work", 'b');
+        file.Write("new");
+        file.Truncate(file.Tell());
+        EXPECT_EQ(file.Size(), 3u);
+        file.Close();
+        EXPECT_EQ(dir.Read("work"), "new");
+    }
 
 }  // namespace
 }  // namespace kaskom

@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -32,17 +33,6 @@ class RewriteTest : public ::testing::Test {
         session.settings.PortNumber = port;
         session.settings.BaudRate = baud;
         session.settings.TerminalNumber = terminal;
-    }
-
-    /// Runs `rewrite` and returns the code and place it raised (0, 0 when it did not).
-    template <typename Rewrite>
-    std::pair<std::uint32_t, std::uint32_t> Raised(Rewrite rewrite) {
-        try {
-            rewrite();
-        } catch (const Failure& failure) {
-            return {failure.Code(), failure.Place()};
-        }
-        return {0, 0};
     }
 
     test::TempDir dir;
@@ -146,8 +136,8 @@ TEST_F(RewriteTest, NoCommandFileIsReportedExceptUnderFind) {
 
 TEST_F(RewriteTest, MissingProgramDirectoryIsALookupFailure) {
     session.settings.ProgramDir = dir.Prefix() + "missing/";
-    EXPECT_EQ(Raised([&] { RewriteCommandFiles(session, kRewritePort, false, false); }),
-              std::make_pair(89u, 9u));
+    EXPECT_EQ(test::FailureOf([&] { RewriteCommandFiles(session, kRewritePort, false, false); }),
+              (test::Raised{89, 9}));
 }
 
 TEST_F(RewriteTest, ErrorPlacesAndTheFileStaysUnchanged) {
@@ -179,12 +169,12 @@ TEST_F(RewriteTest, ErrorPlacesAndTheFileStaysUnchanged) {
         SCOPED_TRACE(c.place);
         SCOPED_TRACE(c.text);
         dir.Write("a.cmd", c.text);
-        const auto raised = Raised([&] { c.rewrite(session, "a.cmd"); });
+        const auto raised = test::FailureOf([&] { c.rewrite(session, "a.cmd"); });
         if (c.place == 0) {
-            EXPECT_EQ(raised.first, 0u);
+            EXPECT_EQ(raised, test::Raised{});
             EXPECT_NE(dir.Read("a.cmd"), c.text);
         } else {
-            EXPECT_EQ(raised, std::make_pair(51u, c.place));
+            EXPECT_EQ(raised, (test::Raised{51, c.place}));
             EXPECT_EQ(dir.Read("a.cmd"), c.text);
         }
     }

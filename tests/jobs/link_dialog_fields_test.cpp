@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -71,14 +72,8 @@ TEST_F(DialogFieldsTest, TimdOutsideItsSizeLimitsIsAnError) {
         std::string text = "000001,1,7,1,era\r\n";
         text.resize(size, 'x');
         dir.Write("TIMD.CMX", text);
-        std::uint32_t raised = 0;
-        try {
-            ReadDialogPresets(session);
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.Code(), 50u);
-            raised = failure.Place();
-        }
-        EXPECT_EQ(raised, place);
+        const test::Raised expected = place == 0 ? test::Raised{} : test::Raised{50, place};
+        EXPECT_EQ(test::FailureOf([&] { ReadDialogPresets(session); }), expected);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -48,13 +49,8 @@ TEST(ReplaceFileWhole, FailedRenameLeavesNoTemporaryFile) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "busy");
     dir.Write("busy/inside", "x");
-    try {
-        ReplaceFileWhole((dir / "busy").string(), "new");
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Code(), 89u);
-        EXPECT_EQ(failure.Place(), 173u);
-    }
+    EXPECT_EQ(test::FailureOf([&] { ReplaceFileWhole((dir / "busy").string(), "new"); }),
+              (test::Raised{89, 173}));
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
     EXPECT_EQ(dir.Read("busy/inside"), "x");
 }
@@ -71,12 +67,9 @@ TEST(ReplaceFileWhole, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{10, 10};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            ReplaceFileWhole((dir / "a.cmd").string(), std::string(50, 'n'));
-        } catch (const Failure& failure) {
-            ::_exit(static_cast<int>(failure.Place() - 100));
-        }
-        ::_exit(0);
+        const test::Raised raised = test::FailureOf(
+            [&] { ReplaceFileWhole((dir / "a.cmd").string(), std::string(50, 'n')); });
+        ::_exit(raised == test::Raised{} ? 0 : static_cast<int>(raised.place - 100));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -54,13 +54,7 @@ TEST_F(CardFilesTest, MissingCardFilesFailToOpen) {
     for (const auto& call :
          {+[](Session& s) { CopyCardData(s, s.settings.ProgramDir); },
           +[](Session& s) { ConvertCardDescription(s, s.settings.ProgramDir); }}) {
-        try {
-            call(session);
-            ADD_FAILURE() << "no error";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.Code(), 30u);
-            EXPECT_EQ(failure.Place(), 1u);
-        }
+        EXPECT_EQ(test::FailureOf([&] { call(session); }), (test::Raised{30, 1}));
     }
 }
 

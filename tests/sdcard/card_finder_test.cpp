@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -97,13 +98,9 @@ TEST_F(CardFinderTest, LocateCardByLabelAndPath) {
 TEST_F(CardFinderTest, LabelWithDriveLetterIsRefused) {
     session.commandFile.CardLabel = "SHARP";
     session.commandFile.CardPath = "E:\\SHARP";
-    try {
-        LocateCard(session, ParseDriveTable("E=" + Volume("e") + ":SHARP"));
-        FAIL() << "no error";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Code(), 202u);
-        EXPECT_EQ(failure.Place(), 1u);
-    }
+    EXPECT_EQ(test::FailureOf(
+                  [&] { LocateCard(session, ParseDriveTable("E=" + Volume("e") + ":SHARP")); }),
+              (test::Raised{202, 1}));
 }
 
 TEST_F(CardFinderTest, CardFindModeUsesTheEnvironmentTable) {

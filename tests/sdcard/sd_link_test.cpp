@@ -9,6 +9,7 @@
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "sdcard/volumes.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -18,17 +19,6 @@ class SdLinkTest : public ::testing::Test {
   protected:
     SdLinkTest() : session(output) { session.settings.ProgramDir = program.Prefix(); }
 
-    /// Code * 10000 + place of the failure of `call`, 0 when it returned.
-    template <typename Call>
-    std::uint32_t FailureOf(Call call) {
-        try {
-            call();
-        } catch (const Failure& failure) {
-            return failure.Code() * 10000 + failure.Place();
-        }
-        return 0;
-    }
-
     test::TempDir program;
     RecordingOutput output;
     Session session;
@@ -37,17 +27,18 @@ class SdLinkTest : public ::testing::Test {
 TEST_F(SdLinkTest, CommandDigits) {
     struct Case {
         char digit, sub;
-        std::uint32_t failure;
+        test::Raised failure;
     };
     const Case cases[] = {
-        {'9', '0', 0},      {'9', '9', 510045}, {'9', '2', 510045},
-        {'1', '0', 510046}, {'3', '0', 510046}, {'4', '0', 510046},
-        {'5', '0', 510046}, {'6', '0', 510044}, {'0', '0', 510044},
+        {'9', '0', {}},       {'9', '9', {51, 45}}, {'9', '2', {51, 45}},
+        {'1', '0', {51, 46}}, {'3', '0', {51, 46}}, {'4', '0', {51, 46}},
+        {'5', '0', {51, 46}}, {'6', '0', {51, 44}}, {'0', '0', {51, 44}},
     };
     for (const Case& c : cases) {
         session.command.CommandDigit = c.digit;
         session.command.SubCommand = c.sub;
-        EXPECT_EQ(FailureOf([&] { PerformCardCommand(session, program.Prefix()); }), c.failure)
+        EXPECT_EQ(test::FailureOf([&] { PerformCardCommand(session, program.Prefix()); }),
+                  c.failure)
             << c.digit << c.sub;
     }
     EXPECT_FALSE(program.Exists("work01.tmp"));
@@ -67,7 +58,7 @@ TEST_F(SdLinkTest, CardNotFound) {
     ::setenv(kDriveTableVariable, drives.c_str(), 1);
     session.commandFile.CardLabel = "SHARP";
     session.commandFile.CardPath = "\\SHARP\\DATA";
-    EXPECT_EQ(FailureOf([&] { BeginCardLink(session); }), 2000033u);
+    EXPECT_EQ(test::FailureOf([&] { BeginCardLink(session); }), (test::Raised{200, 33}));
 
     const std::string found = "D=" + volume.Path().string() + ":SHARP";
     ::setenv(kDriveTableVariable, found.c_str(), 1);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/error.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -48,18 +49,12 @@ TEST(DriveNumbers, RangeChecks) {
     EXPECT_EQ(DriveLetter(1), 'A');
     EXPECT_EQ(DriveLetter(5), 'E');
     EXPECT_EQ(DriveLetter(26), 'Z');
-    const auto place = [](auto call) {
-        try {
-            call();
-        } catch (const Failure& failure) {
-            return failure.Code() * 10000 + failure.Place();
-        }
-        return 0u;
-    };
-    EXPECT_EQ(place([&] { NextDrive(table, 31); }), 100u * 10000 + 3234);
-    EXPECT_EQ(place([&] { NextDrive(table, -1); }), 100u * 10000 + 3234);
-    EXPECT_EQ(place([] { DriveLetter(27); }), 100u * 10000 + 3235);
-    EXPECT_EQ(place([] { DriveLetter(-1); }), 100u * 10000 + 3236);
+    using test::FailureOf;
+    using test::Raised;
+    EXPECT_EQ(FailureOf([&] { NextDrive(table, 31); }), (Raised{100, 3234}));
+    EXPECT_EQ(FailureOf([&] { NextDrive(table, -1); }), (Raised{100, 3234}));
+    EXPECT_EQ(FailureOf([] { DriveLetter(27); }), (Raised{100, 3235}));
+    EXPECT_EQ(FailureOf([] { DriveLetter(-1); }), (Raised{100, 3236}));
 }
 
 // A fake /dev/disk/by-label: links named after labels pointing at device nodes (plain

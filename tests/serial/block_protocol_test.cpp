@@ -10,6 +10,7 @@
 #include "core/program_file.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "support/failure_of.h"
 #include "support/scripted_line.h"
 #include "support/temp_dir.h"
 
@@ -32,14 +33,10 @@ class BlockProtocolTest : public ::testing::Test {
     }
 
     /// Runs `action` and returns the code and place it raised; fails the test if none.
-    std::pair<std::uint32_t, std::uint32_t> Raised(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const Failure& failure) {
-            return {failure.Code(), failure.Place()};
-        }
-        ADD_FAILURE() << "no error raised";
-        return {0, 0};
+    test::Raised Raised(const std::function<void()>& action) {
+        const test::Raised raised = test::FailureOf(action);
+        if (raised == test::Raised{}) ADD_FAILURE() << "no error raised";
+        return raised;
     }
 
     std::string Packet() const { return FramePacket('0', session.command.CommandText); }
@@ -144,7 +141,7 @@ TEST_F(BlockProtocolTest, SecondBadBlockEndsWith40) {
     std::string bad = FramePacket('0', "DATA");
     bad[2] = 'E';
     line.QueueReplies({kAckByte, kAckByte, kEnqByte, bad, bad});
-    EXPECT_EQ(Raised([&] { protocol.ReadSession(false); }), std::make_pair(40u, 1u));
+    EXPECT_EQ(Raised([&] { protocol.ReadSession(false); }), (test::Raised{40u, 1u}));
     EXPECT_TRUE(dir.Exists("work01.tmp"));  // left for the error end to keep
 }
 
@@ -168,7 +165,7 @@ TEST_F(BlockProtocolTest, EnquiryAndCommandRetries) {
         BlockProtocol p(session, fresh);
         fresh.QueueReplies(c.replies);
         const auto raised = Raised([&] { c.read ? p.ReadSession(false) : p.CommandSession(); });
-        EXPECT_EQ(raised, std::make_pair(c.code, c.place)) << c.name;
+        EXPECT_EQ(raised, (test::Raised{c.code, c.place})) << c.name;
     }
 }
 
@@ -208,7 +205,7 @@ TEST_F(BlockProtocolTest, CommandTextLimit) {
     EXPECT_EQ(line.Writes()[1].size(), 188u + 5u);
 
     session.command.CommandText = std::string(189, 'A');
-    EXPECT_EQ(Raised([&] { protocol.SendCommandPacket(); }), std::make_pair(64u, 2u));
+    EXPECT_EQ(Raised([&] { protocol.SendCommandPacket(); }), (test::Raised{64u, 2u}));
 }
 
 TEST_F(BlockProtocolTest, WriteFailuresRaiseTheirPlaces) {
@@ -228,7 +225,7 @@ TEST_F(BlockProtocolTest, WriteFailuresRaiseTheirPlaces) {
         ScriptedLine fresh;
         BlockProtocol p(session, fresh);
         fresh.FailWrites(1);
-        EXPECT_EQ(Raised([&] { c.action(p); }), std::make_pair(c.code, c.place)) << c.name;
+        EXPECT_EQ(Raised([&] { c.action(p); }), (test::Raised{c.code, c.place})) << c.name;
     }
 }
 
@@ -236,9 +233,9 @@ TEST_F(BlockProtocolTest, SearchModeEnquiryReportsATimedOutWrite) {
     line.FailWrites(1, true);
     EXPECT_EQ(protocol.SendEnquiry(true), 1);
     line.FailWrites(1, false);
-    EXPECT_EQ(Raised([&] { protocol.SendEnquiry(true); }), std::make_pair(5u, 1u));
+    EXPECT_EQ(Raised([&] { protocol.SendEnquiry(true); }), (test::Raised{5u, 1u}));
     line.FailWrites(1, true);
-    EXPECT_EQ(Raised([&] { protocol.SendEnquiry(false); }), std::make_pair(5u, 1u));
+    EXPECT_EQ(Raised([&] { protocol.SendEnquiry(false); }), (test::Raised{5u, 1u}));
     EXPECT_EQ(protocol.SendEnquiry(true), 0);
 }
 
@@ -287,7 +284,7 @@ TEST_F(BlockProtocolTest, FourthSendEndsWith42WithoutWaiting) {
     dir.Write("work02.tmp", first + second);
     line.QueueReplies({kAckByte, kAckByte, kAckByte, kNakByte, kNakByte, kNakByte, kAckByte});
 
-    EXPECT_EQ(Raised([&] { protocol.SendSession(); }), std::make_pair(42u, 1u));
+    EXPECT_EQ(Raised([&] { protocol.SendSession(); }), (test::Raised{42u, 1u}));
 
     EXPECT_EQ(line.Writes().size(), 2u + 1u + 4u);
     EXPECT_EQ(line.Writes().back(), second);
@@ -314,7 +311,7 @@ TEST_F(BlockProtocolTest, MalformedSendFileLines) {
     for (const Case& c : cases) {
         dir.Write("work02.tmp", c.content);
         ProgramFile work = OpenProgramFile(session, "work02.tmp", 'r');
-        EXPECT_EQ(Raised([&] { protocol.SendBlockLine(work); }), std::make_pair(44u, c.place))
+        EXPECT_EQ(Raised([&] { protocol.SendBlockLine(work); }), (test::Raised{44u, c.place}))
             << c.name;
     }
     dir.Write("work02.tmp", "\x02" + std::string(1011, 'A') + "\r");

@@ -6,6 +6,7 @@
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "modem_line.h"
+#include "support/failure_of.h"
 
 namespace kaskom {
 namespace {
@@ -96,13 +97,8 @@ TEST_F(ModemTest, HangUpWriteFailuresRaise93WithTheirPlace) {
     for (const auto& [failFrom, place] : {std::pair{1, 2u}, std::pair{2, 3u}}) {
         test::ModemLine failing;
         failing.failWritesFrom = failFrom;
-        try {
-            HangUpModem(failing, failing.Wait());
-            ADD_FAILURE() << "no failure";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.Code(), 93u);
-            EXPECT_EQ(failure.Place(), place);
-        }
+        EXPECT_EQ(test::FailureOf([&] { HangUpModem(failing, failing.Wait()); }),
+                  (test::Raised{93, place}));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/session.h"
 #include "jobs/command_file_rewrite.h"
 #include "search_fakes.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -186,6 +188,20 @@ TEST_F(RegisterSearchTest, RegisterAnsweringNakCountsAsSilent) {
     ports.answer = 0x15;
     EXPECT_FALSE(FindRegister(session, ports, wait));
     EXPECT_EQ(ports.enquiries.size(), 10u);
+}
+
+TEST_F(RegisterSearchTest, FailureDuringEitherSearchLeavesTheIconOff) {
+    const std::function<void()> searches[] = {
+        [&] { FindRegister(session, ports, wait); },
+        [&] { FindRegisterTerminals(session, ports, 3); },
+    };
+    output.AnswerQuestionsWith(true);
+    ports.present = {1, 2};
+    ports.dialFailPort = 2;
+    for (const auto& search : searches) {
+        EXPECT_EQ(test::FailureOf(search), (test::Raised{93, 1}));
+        EXPECT_FALSE(output.IconShown());
+    }
 }
 
 TEST_F(RegisterSearchTest, RefusedSpeedEndsTheTriesOnThatPort) {

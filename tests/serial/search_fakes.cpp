@@ -1,5 +1,6 @@
 #include "search_fakes.h"
 
+#include "core/error.h"
 #include "serial/block_framing.h"
 
 namespace kaskom::test {
@@ -7,6 +8,7 @@ namespace kaskom::test {
 bool SearchedPorts::OpenPort() {
     opens.push_back(settings_.PortNumber);
     if (present.count(settings_.PortNumber) == 0) return false;
+    if (settings_.PortNumber == dialFailPort) RaiseError(93, 1);
     open_ = true;
     port_ = settings_.PortNumber;
     baud_ = settings_.BaudRate;

@@ -32,6 +32,7 @@ class SearchedPorts : public OpenableLine {
     std::set<std::uint32_t> present;       ///< port numbers that open
     std::set<std::uint32_t> refusedBauds;  ///< speeds every port refuses
     std::uint32_t registerPort = 0;        ///< 0: no register anywhere
+    std::uint32_t dialFailPort = 0;        ///< opening it raises 93/1, as a failed dial does
     std::uint32_t registerBaud = 57600;
     std::string registerTerminal = "000001";
     char answer = 0x06;  ///< what the register answers to its enquiry

@@ -14,6 +14,7 @@
 #include "serial/block_framing.h"
 #include "serial/serial_port.h"
 #include "sim/simulator_thread.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -21,16 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The code and place of the failure `run` raises (0, 0 when it raises none).
-template <typename Run>
-std::pair<std::uint32_t, std::uint32_t> FailureOf(Run run) {
-    try {
-        run();
-    } catch (const Failure& failure) {
-        return {failure.Code(), failure.Place()};
-    }
-    return {0, 0};
-}
+using test::FailureOf;
 
 class SerialOperationsTest : public ::testing::Test {
   protected:
@@ -128,17 +120,15 @@ TEST_F(SerialOperationsTest, PortThatCannotOpenRaises92WithTheOperationsPlace) {
                          Case{"/40-00/", "R", 4}, Case{"/50-00/", "T", 1}, Case{"/90-00/", "F", 1},
                          Case{"/92-00/", "T", 4}, Case{"/99-00/", "S", 1}}) {
         Command(c.command, c.data);
-        EXPECT_EQ(FailureOf([&] { Perform(); }),
-                  (std::pair<std::uint32_t, std::uint32_t>{92, c.place}))
-            << c.command;
+        EXPECT_EQ(FailureOf([&] { Perform(); }), (test::Raised{92, c.place})) << c.command;
     }
 }
 
 TEST_F(SerialOperationsTest, UnknownDigitsRaise51) {
     Command("/60-00/");
-    EXPECT_EQ(FailureOf([&] { Perform(); }), (std::pair<std::uint32_t, std::uint32_t>{51, 63}));
+    EXPECT_EQ(FailureOf([&] { Perform(); }), (test::Raised{51, 63}));
     Command("/95-00/");
-    EXPECT_EQ(FailureOf([&] { Perform(); }), (std::pair<std::uint32_t, std::uint32_t>{51, 62}));
+    EXPECT_EQ(FailureOf([&] { Perform(); }), (test::Raised{51, 62}));
     EXPECT_EQ(port.opens, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "core/session.h"
 #include "jobs/command_interpreter.h"
 #include "pty.h"
+#include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -319,13 +320,7 @@ TEST_F(SerialPortTest, ModemWithoutCarrierFailsTheOpenWith93) {
     session.settings.WindowShown = true;
     std::vector<std::chrono::milliseconds> waits;
     SerialPort port(session, [&](std::chrono::milliseconds ms) { waits.push_back(ms); });
-    try {
-        port.OpenPort();
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.Code(), 93u);
-        EXPECT_EQ(failure.Place(), 1u);
-    }
+    EXPECT_EQ(test::FailureOf([&] { port.OpenPort(); }), (test::Raised{93, 1}));
     EXPECT_EQ(pty.Receive(7, 1s), "atd555\r\n");
     EXPECT_EQ(output.Status(), "Spojení se nepodařilo navázat.\r");
     EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{10ms, 1000ms}));

@@ -1,8 +1,10 @@
-// FailureOf: runs an action and tells which Failure (code, place) it raised.
+// FailureOf: runs an action and tells which Failure (code, place) it raised; FailureText
+// gives the same as "code/place" text for tables of expected results.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "core/error.h"
@@ -27,6 +29,14 @@ Raised FailureOf(Action&& action) {
         return {failure.Code(), failure.Place()};
     }
     return {};
+}
+
+/// "code/place" of the Failure `action` raised, or "no failure".
+template <class Action>
+std::string FailureText(Action&& action) {
+    const Raised raised = FailureOf(std::forward<Action>(action));
+    if (raised == Raised{}) return "no failure";
+    return std::to_string(raised.code) + "/" + std::to_string(raised.place);
 }
 
 }  // namespace kaskom::test

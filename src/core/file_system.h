@@ -1,0 +1,130 @@
+// File system: the few operations on files and directories the system needs, in one place.
+//
+// Every other module reaches the disk through these functions (or through ProgramFile, which
+// is built on them), so the file layer can be swapped or observed as a whole. Nothing here
+// raises: each function returns a verdict and leaves errno as the failing call set it, so the
+// caller decides which error code and place a failure means. Paths are used as given; case-
+// insensitive lookup is FindNameIgnoringCase (ResolveFileName in file_names.h builds on it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kaskom {
+
+/// An open file descriptor that closes itself.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+
+    explicit operator bool() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    /// Hands the descriptor over; this object is closed afterwards.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    /// Closes the descriptor. Returns false when close() failed (errno tells why); a closed
+    /// descriptor closes successfully. errno is kept on success.
+    bool Close();
+
+  private:
+    int fd_ = -1;
+};
+
+/// Opens `path` with open(2) `flags` (O_CLOEXEC is added; a created file gets mode 0644).
+/// Returns a closed descriptor on failure, errno telling why.
+FileDescriptor OpenFile(std::string_view path, int flags);
+
+/// Writes all of `bytes` at the descriptor's position, retrying interrupted writes. Returns
+/// false when a write failed or stored nothing (errno tells why, 0 for "stored nothing").
+bool WriteAll(int fd, std::string_view bytes);
+
+/// Reads up to out.size() bytes at `offset`, retrying interrupted reads. Returns the count
+/// (0 at the end of the file) or -1 with errno set.
+ssize_t ReadAt(int fd, std::span<char> out, std::uint64_t offset);
+
+/// Writes up to bytes.size() bytes at `offset`, retrying interrupted writes. Returns the count
+/// stored or -1 with errno set.
+ssize_t WriteAt(int fd, std::string_view bytes, std::uint64_t offset);
+
+/// The size of the open file; nothing when fstat failed (errno tells why).
+std::optional<std::uint64_t> FileSize(int fd);
+
+/// Cuts or extends the open file to `size` bytes. False on failure, errno telling why.
+bool TruncateFile(int fd, std::uint64_t size);
+
+/// True when an entry of exactly that name exists (a symbolic link counts itself, whatever
+/// it points at); false otherwise, errno telling why (ENOENT: there is none).
+bool EntryExists(std::string_view path);
+
+/// True when `path` names a regular file, following symbolic links.
+bool IsRegularFile(std::string_view path);
+
+/// When the file was made, in nanoseconds since the epoch: its birth time where the file
+/// system keeps one, else the last change of its contents; 0 when it cannot be read.
+std::int64_t CreationTimeNs(std::string_view path);
+
+/// Renames `from` to `to`, replacing an existing `to`. False on failure, errno telling why.
+bool RenamePath(std::string_view from, std::string_view to);
+
+/// Deletes the file (or empty directory). False on failure, errno telling why.
+bool RemovePath(std::string_view path);
+
+/// The verdict of ListDirectory.
+enum class ListVerdict {
+    Listed,     ///< every entry was read
+    NotOpened,  ///< the directory could not be opened (errno tells why, e.g. ENOENT)
+    NotRead,    ///< reading it failed part way; the names read so far are kept
+};
+
+/// Appends the names of the entries of `dir` ("" means the current directory) to `names`, in
+/// the order the directory gives them, leaving out "." and "..".
+ListVerdict ListDirectory(std::string_view dir, std::vector<std::string>& names);
+
+/// The name of the entry of `dir` ("" means the current directory) that equals `name`
+/// ignoring ASCII letter case (the first the directory gives); nothing when there is none or
+/// the directory cannot be read. errno is kept as it was before the call.
+std::optional<std::string> FindNameIgnoringCase(std::string_view dir, std::string_view name);
+
+/// The verdict of ReplaceFileContents; after any failure the old file is as it was and no
+/// temporary file remains.
+enum class ReplaceVerdict {
+    Replaced,
+    NotWritable,          ///< the file exists and the user may not write it
+    TemporaryNotCreated,  ///< the temporary file beside it could not be created
+    NotWritten,           ///< the temporary file could not be written, given its mode or synced
+    NotRenamed,           ///< the temporary file could not be renamed over the old one
+};
+
+/// Gives the file at `path` the new `content` so that readers see either the old or the new
+/// content, never a mixture: the bytes go into a temporary file in the same directory, are
+/// synced, and the temporary file is renamed over the old one, keeping its permission bits.
+/// A symbolic link keeps pointing at the file it named, which is the one replaced.
+ReplaceVerdict ReplaceFileContents(std::string_view path, std::string_view content);
+
+class ProgramFile;
+
+/// No limit for CopyBytes.
+inline constexpr std::uint64_t kCopyAll = std::numeric_limits<std::uint64_t>::max();
+
+/// Copies from the position of `source` to its end, but at most `limit` bytes, to the
+/// position of `target`; returns how many bytes were copied. Raises as ProgramFile's reads
+/// and writes do (30/3, 26/4, 26/5).
+std::uint64_t CopyBytes(ProgramFile& source, ProgramFile& target, std::uint64_t limit = kCopyAll);
+
+}  // namespace kaskom
