@@ -125,17 +125,19 @@ TEST_F(ProgramFileTest, InputThatIsNotARegularFileFailsAsAnOpenWithoutBlocking) 
                 EXPECT_EQ(failure.Place(), 1u) << name << " " << mode;
             }
         }
-        EXPECT_FALSE(OpenProgramFile(session, name, 'R').IsOpen()) << name;
+        EXPECT_FALSE(OpenProgramFile(session, name, 'R')) << name;
     }
-    TEST_F(ProgramFileTest, TruncateCutsWhatWasWrittenBeyondThePosition) {
-        dir.Write("work", "old old old");
-        ProgramFile file = OpenProgramFile(session, "work", 'b');
-        file.Write("new");
-        file.Truncate(file.Tell());
-        EXPECT_EQ(file.Size(), 3u);
-        file.Close();
-        EXPECT_EQ(dir.Read("work"), "new");
-    }
+}
+
+TEST_F(ProgramFileTest, TruncateCutsWhatWasWrittenBeyondThePosition) {
+    dir.Write("work", "old old old");
+    ProgramFile file = OpenProgramFile(session, "work", 'b');
+    file.Write("new");
+    file.Truncate(file.Tell());
+    EXPECT_EQ(file.Size(), 3u);
+    file.Close();
+    EXPECT_EQ(dir.Read("work"), "new");
+}
 
 }  // namespace
 }  // namespace kaskom

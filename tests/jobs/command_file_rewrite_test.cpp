@@ -185,8 +185,8 @@ TEST_F(RewriteTest, AllThreeValuesGoInAsOneReplacementOrNotAtAll) {
     const std::string text = "000001,1\r\n/10-00/;P_TIME\r\n";
     dir.Write("a.cmd", text);
     SetValues(12, 57600, 7);
-    EXPECT_EQ(Raised([&] { RewriteCommandFiles(session, kRewriteAll, false, false); }),
-              std::make_pair(51u, 57u));
+    EXPECT_EQ(test::FailureOf([&] { RewriteCommandFiles(session, kRewriteAll, false, false); }),
+              (test::Raised{51, 57}));
     EXPECT_EQ(dir.Read("a.cmd"), text);
 
     // A good header: one rename puts all three in; no temporary file is left.
