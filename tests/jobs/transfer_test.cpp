@@ -156,6 +156,7 @@ TEST_F(TransferTest, FailureInACommandEndsTheRunAfterTheEarlierLines) {
     journal.failCode = 38;
     journal.failDigit = '1';
     dir.Write("work01.tmp", "partial");
+    session.receivedWorkFileCreated = true;  // as the link that received it would
     EXPECT_EQ(Run(kThreeCommands), 38);
     const std::vector<std::string> events = journal.Events();
     EXPECT_EQ(events.back(), "abort");
