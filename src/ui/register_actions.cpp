@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "convert/journal_digest.h"
+#include "core/program_dir_lock.h"
 #include "jobs/command_file_rewrite.h"
 #include "jobs/transfer.h"
 #include "serial/register_search.h"
@@ -52,6 +53,7 @@ void MainWindow::Communicate(const QString& path) {
 void MainWindow::Rewrite(unsigned what) {
     if (WorkerBusy()) return;
     Guarded([this, what] {
+        const ProgramDirLock lock(session_.settings.ProgramDir);
         RewriteFromMenu(session_, what, [this](const DialogFields& presets) {
             return RunPortDialog(this, presets);
         });
@@ -74,6 +76,7 @@ void MainWindow::VerifyJournalFile() {
 void MainWindow::SearchRegister(bool tenTerminals) {
     if (WorkerBusy()) return;
     Guarded([this, tenTerminals] {
+        const ProgramDirLock lock(session_.settings.ProgramDir);
         SerialPort port(session_);
         if (tenTerminals) {
             FindRegisterTerminals(session_, port, 10);
