@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "core/failure_detail.h"
 #include "core/headless_output.h"
 #include "core/ini_file.h"
+#include "core/program_dir_lock.h"
 #include "core/session.h"
 #include "core/text_format.h"
 #include "jobs/error_end.h"
@@ -153,6 +155,13 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
             break;
     }
     if (handOver) handOver(session, args);
+    // Nothing is written in the program directory before this point.
+    const ProgramDirLock lock(session.settings.ProgramDir, [&session] {
+        if (session.settings.Debug || ::isatty(STDERR_FILENO) == 1) {
+            std::fputs("kaskom: another run is using this program directory; waiting for it\n",
+                       stderr);
+        }
+    });
     int code = 0;
     bool transferReached = false;
     try {

@@ -1,6 +1,7 @@
 // The start-up of kaskom: from argv to the exit code.
 //
-// Order: check the system (uname), parse the command line, set the run's defaults, read
+// Order: check the system (uname), parse the command line, take the program directory's
+// lock (core/program_dir_lock.h; held to the end), set the run's defaults, read
 // KASKOM.INI, print the settings when Debug asks for it, run a single-action mode (/time,
 // /firmware, /find, /cardfind) when one was asked for, otherwise start the command file's
 // transfer, write the missing built-in command files and wait for the run to end through

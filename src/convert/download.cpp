@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/file_names.h"
+#include "core/part_file.h"
 #include "core/session.h"
 #include "serial/block_framing.h"
 
@@ -124,7 +125,7 @@ void ConvertItem(const TemplateItem& item, std::string_view source, std::size_t&
 }
 
 void CreateEmptyFile(Session& session, const std::string& name) {
-    OpenProgramFile(session, name, 'w').Close();
+    PartFile(session, name).Commit();
 }
 
 /// Hex digits of the bytes the items cover.
@@ -188,7 +189,8 @@ void StoreSerialHeader(Session& session, ConversionState& state, ProgramFile& wo
             RaiseError(kErrFileRead, static_cast<std::uint32_t>(2 + i));
     }
 
-    ProgramFile file = OpenProgramFile(session, session.command.DescriptionFileName, 'w');
+    PartFile header(session, session.command.DescriptionFileName);
+    ProgramFile& file = header.File();
     bool blockEnded = false;  // a short block: the HeaderFile stays incomplete
     for (std::size_t field = 0; field < kSetHeaderFields && !blockEnded; ++field) {
         const std::size_t width =
@@ -203,7 +205,7 @@ void StoreSerialHeader(Session& session, ConversionState& state, ProgramFile& wo
         }
         if (!blockEnded) file.Write(field + 1 < kSetHeaderFields ? "," : "\r\n");
     }
-    file.Close();
+    header.Commit();
     if (!blockEnded) {
         for (int c = work.ReadByte(); c >= 0 && c != '\r'; c = work.ReadByte()) {
         }
@@ -232,8 +234,8 @@ void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& wo
         if (std::uint64_t{state.Header.RecordLength} * 2 > kRecordBufferSize)
             RaiseError(kErrOverflow, 2);
 
-        ProgramFile out = OpenProgramFile(session, dataFile, 'w');
-        FieldWriter writer(out);
+        PartFile out(session, dataFile);
+        FieldWriter writer(out.File());
         state.EndOfSet = false;
         KeepingSeparatorOnFailure(writer, [&] {
             while (!state.EndOfSet) {
@@ -254,7 +256,7 @@ void ConvertRecordMode(Session& session, ConversionState& state, ProgramFile& wo
             }
         });
         writer.Finish();
-        out.Close();
+        out.Commit();
     }
 }
 
@@ -270,8 +272,8 @@ void ConvertStreamMode(Session& session, ConversionState& state, ProgramFile& wo
             LoadSerialStream(state, work);
         }
     }
-    ProgramFile out = OpenProgramFile(session, session.command.DataFileName, 'w');
-    FieldWriter writer(out);
+    PartFile out(session, session.command.DataFileName);
+    FieldWriter writer(out.File());
     state.RecordIndex = 0;
     KeepingSeparatorOnFailure(writer, [&] {
         for (const TemplateItem& item : items) {
@@ -282,7 +284,7 @@ void ConvertStreamMode(Session& session, ConversionState& state, ProgramFile& wo
     });
     // A stream shorter than the template still ends its last line.
     writer.FinishLine();
-    out.Close();
+    out.Commit();
 }
 
 void RunDownloadConversion(Session& session, LinkKind link) {

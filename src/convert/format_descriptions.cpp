@@ -6,6 +6,7 @@
 #include "convert/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "serial/block_framing.h"
@@ -70,11 +71,11 @@ void ConvertFormatBlock(ProgramFile& work, ProgramFile& data, int first) {
 
 void ConvertFormatDescriptions(Session& session) {
     ProgramFile work = OpenProgramFile(session, kReceivedWorkFile, 'r');
-    ProgramFile data = OpenProgramFile(session, session.command.DataFileName, 'w');
+    PartFile data(session, session.command.DataFileName);
     for (int first = work.ReadByte(); first >= 0; first = work.ReadByte()) {
-        ConvertFormatBlock(work, data, first);
+        ConvertFormatBlock(work, data.File(), first);
     }
-    data.Close();
+    data.Commit();
 }
 
 }  // namespace kaskom

@@ -5,6 +5,7 @@
 #include "convert/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "serial/block_framing.h"
@@ -36,9 +37,9 @@ void ConvertStatusBlock(Session& session) {
     }
     work.Close();
 
-    ProgramFile data = OpenProgramFile(session, session.command.DataFileName, 'w');
-    WriteTextLine(data, line);
-    data.Close();
+    PartFile data(session, session.command.DataFileName);
+    WriteTextLine(data.File(), line);
+    data.Commit();
 }
 
 }  // namespace kaskom

@@ -1,8 +1,8 @@
 #include "convert/text_line_blocks.h"
 
-#include <algorithm>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/char_tables.h"
@@ -20,56 +20,88 @@ namespace {
 constexpr std::size_t kTextLineWidth = 20;
 constexpr std::size_t kTextLinesPerBlock = 24;
 
-/// Cuts the data file into display lines of exactly 20 characters.
-std::vector<std::string> TextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == '\r' || text[pos] == '\n') {
-            ++pos;  // a run of line ends ends one line: empty lines vanish
-            continue;
+/// Cuts the data file, byte by byte, into display lines of exactly 20 characters. A run of
+/// line ends ends one line (empty lines vanish); of a longer line the 21st character is
+/// dropped and the rest starts the next one.
+class DisplayLineCutter {
+  public:
+    /// Returns a finished display line, if this byte finished one.
+    std::optional<std::string> Put(char c) {
+        if (c == '\r' || c == '\n') return EndSourceLine();
+        if (dropNext_) {
+            dropNext_ = false;
+            return std::nullopt;
         }
-        const std::size_t end = text.find_first_of("\r\n", pos);
-        std::string_view line =
-            text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
-        pos = end == std::string_view::npos ? text.size() : end;
-        // Of a longer line the 21st character is dropped and the rest starts the next one.
-        while (!line.empty()) {
-            std::string shown(line.substr(0, kTextLineWidth));
-            shown.resize(kTextLineWidth, ' ');
-            lines.push_back(std::move(shown));
-            line.remove_prefix(std::min(line.size(), kTextLineWidth + 1));
-        }
+        current_.push_back(c);
+        if (current_.size() < kTextLineWidth) return std::nullopt;
+        dropNext_ = true;
+        return std::exchange(current_, {});
     }
-    return lines;
-}
+    /// The end of a source line (or of the file).
+    std::optional<std::string> EndSourceLine() {
+        dropNext_ = false;
+        if (current_.empty()) return std::nullopt;
+        current_.resize(kTextLineWidth, ' ');
+        return std::exchange(current_, {});
+    }
+
+  private:
+    std::string current_;
+    bool dropNext_ = false;
+};
+
+/// Writes the display lines as blocks of up to 24, holding no more than one block.
+class TextLineBlockWriter {
+  public:
+    TextLineBlockWriter(ProgramFile& work, bool charConversion)
+        : work_(work), charConversion_(charConversion) {}
+
+    void Add(std::string line) {
+        // A block is written once a line beyond it shows it is not the last one.
+        if (pending_.size() == kTextLinesPerBlock) WriteBlock(false);
+        pending_.push_back(std::move(line));
+    }
+    /// The last block; one without lines when there were none at all.
+    void Finish() { WriteBlock(true); }
+
+  private:
+    void WriteBlock(bool last) {
+        std::string body = Sprintf("%c%06X0%c", sequence_, static_cast<unsigned>(pending_.size()),
+                                   last ? '1' : '0');
+        for (const std::string& line : pending_) {
+            for (const char c : line) {
+                auto byte = static_cast<std::uint8_t>(c);
+                if (charConversion_) byte = ToRegisterChar(byte);
+                body += ByteToHex(byte);
+            }
+        }
+        WriteTextBlock(work_, body);
+        sequence_ = NextSequenceDigit(sequence_);
+        pending_.clear();
+    }
+
+    ProgramFile& work_;
+    bool charConversion_;
+    std::vector<std::string> pending_;
+    char sequence_ = '1';
+};
 
 }  // namespace
 
 void BuildTextLineBlocks(Session& session) {
     ProgramFile source = OpenProgramFile(session, session.command.DataFileName, 'r');
-    const std::vector<std::string> lines = TextLines(source.ReadRest());
-    source.Close();
-
     ProgramFile work = OpenProgramFile(session, kSendWorkFile, 'w');
-    char sequence = '1';
-    std::size_t next = 0;
-    do {
-        const std::size_t count = std::min(kTextLinesPerBlock, lines.size() - next);
-        const bool last = next + count == lines.size();
-        std::string body =
-            Sprintf("%c%06X0%c", sequence, static_cast<unsigned>(count), last ? '1' : '0');
-        for (std::size_t i = next; i < next + count; ++i) {
-            for (const char c : lines[i]) {
-                auto byte = static_cast<std::uint8_t>(c);
-                if (session.settings.CharConversion) byte = ToRegisterChar(byte);
-                body += ByteToHex(byte);
-            }
+    TextLineBlockWriter blocks(work, session.settings.CharConversion);
+    DisplayLineCutter cutter;
+    char chunk[8192];
+    while (const std::size_t n = source.Read(chunk)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::optional<std::string> line = cutter.Put(chunk[i])) blocks.Add(*line);
         }
-        WriteTextBlock(work, body);
-        sequence = NextSequenceDigit(sequence);
-        next += count;
-    } while (next < lines.size());
+    }
+    if (std::optional<std::string> line = cutter.EndSourceLine()) blocks.Add(*line);
+    blocks.Finish();
+    source.Close();
     work.Close();
 }
 

@@ -1,6 +1,11 @@
 #include "core/builtin_command_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <array>
 #include <string>
@@ -34,12 +39,24 @@ constexpr std::array kFiles = {
 
 #undef KASKOM_FDS_TAIL
 
+/// Writes `text` to a temporary file and links it in under `path` only once it is complete:
+/// a file that appeared meanwhile is not overwritten, and a failed write (a full disk)
+/// leaves no empty file that would count as present from then on.
 void WriteIfMissing(const std::string& path, std::string_view text) {
-    // O_EXCL: a file that appeared meanwhile is not overwritten either.
-    // A file that cannot be written is left as far as it got: the built-in commands that
-    // need it then fail on its content.
-    const FileDescriptor fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd) WriteAll(fd.Get(), text);
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    bool complete = ::fchmod(fd, 0644) == 0;
+    for (std::size_t done = 0; complete && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        complete = n > 0;
+        if (complete) done += static_cast<std::size_t>(n);
+    }
+    complete = ::fsync(fd) == 0 && complete;
+    complete = ::close(fd) == 0 && complete;
+    if (complete) ::link(temporary.c_str(), path.c_str());
+    ::unlink(temporary.c_str());
 }
 
 }  // namespace

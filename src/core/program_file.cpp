@@ -1,6 +1,8 @@
 #include "core/program_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +25,25 @@ struct ModeFlags {
     bool append;
     bool mayFail;
 };
+
+bool ReadsInput(char mode) {
+    return mode != '+' && mode != 'w';
+}
+
+/// Opens without blocking (a FIFO or a device must not hold the run) and, for a file that
+/// is read, refuses anything but a regular file as if it did not open (EINVAL).
+int OpenWithoutBlocking(const std::string& path, int flags, bool input) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (input && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 ModeFlags FlagsOf(char mode) {
     switch (mode) {
@@ -177,7 +198,7 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
     const ModeFlags how = FlagsOf(mode);
     const std::string path =
         ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
-    FileDescriptor fd = OpenFile(path, how.flags);
+    FileDescriptor fd(OpenWithoutBlocking(path, how.flags, ReadsInput(mode)));
     if (!fd) {
         const int error = errno;
         if (session.settings.Debug) {

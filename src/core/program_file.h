@@ -8,9 +8,11 @@
 //   "r" read, must exist          "s" read, must exist (shared)
 //   "w" write, replace or create
 // Names are relative to ProgramDir unless `fullName` is set, and an existing file is found
-// ignoring letter case. Failures raise: open 30/1 (30/2 when the size of a file opened to
-// append cannot be read), read 30/3, write and Truncate 26/4 (a write 26/5 when nothing was
-// stored), unknown mode 500/1.
+// ignoring letter case. Opening never blocks, and a file opened for reading (every mode but
+// "+" and "w") must be a regular file: a FIFO, device or directory fails as an open does.
+// Failures raise: open 30/1 (30/2 when the size of a file opened to append cannot be read),
+// read 30/3, write and Truncate 26/4 (a write 26/5 when nothing was stored), unknown mode
+// 500/1.
 //
 // Reads and writes go through one buffer, so byte-at-a-time use costs no system call per
 // byte. Everything written is flushed by Flush(), Close() and the destructor.

@@ -32,6 +32,9 @@ struct Session {
     /// The mode of the last data-set header read in this run: a header that names no mode
     /// (neither file code "00") keeps it. A run starts in stream mode.
     bool LastHeaderStreamMode = true;
+    /// Set once this run has created work01.tmp: the error end keeps only a work file of
+    /// its own as wlasterr.tmp, never one another run left behind.
+    std::atomic<bool> receivedWorkFileCreated{false};
     /// Set while the error end runs, so that a failure inside it cannot recurse.
     std::atomic<bool> inErrorEnd{false};
     /// The transfer worker; declared last so that its thread is joined before the rest of

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/event.h"
+#include "core/program_dir_lock.h"
 
 namespace kaskom {
 
@@ -50,6 +52,12 @@ struct TransferState {
     ManualResetEvent workerFinished;
     /// True from StartTransfer until the worker thread has left its body.
     std::atomic<bool> workerRunning{false};
+    /// Set by a window, which holds the program directory's lock per job rather than for
+    /// the whole process: StartTransfer then takes the lock (waiting for another run) and
+    /// the worker lets go of it when it leaves its body. Written by the controlling thread.
+    bool lockEachJob = false;
+    /// The lock of the running job; owned by the worker from StartTransfer to its end.
+    std::optional<ProgramDirLock> jobLock;
     std::thread worker;
 };
 

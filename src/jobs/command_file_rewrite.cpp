@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,26 +98,75 @@ std::vector<std::string> ListCommandFiles(const Session& session, std::string_vi
     return names;
 }
 
+// The single rewrites work on the text: each returns it with its one value changed, or
+// nothing when the header is not a serial one (the file then stays as it is).
+
+std::optional<std::string> WithPort(const Session& session, const std::string& text) {
+    if (ClassifyHeader(text, kPortPlaces) != HeaderKind::Serial) return std::nullopt;
+    const std::size_t firstFieldEnd = text.find(',') + 1;
+    if (firstFieldEnd > kLongestFirstField) RaiseError(kErrCommandFileContent, 152);
+    std::size_t restStart = text.find(',', firstFieldEnd);
+    if (restStart == std::string::npos) restStart = text.size();
+    if (text.size() - restStart > kLongestRest) RaiseError(kErrCommandFileContent, 153);
+    std::string updated = text.substr(0, firstFieldEnd);
+    updated += Sprintf("%u", session.settings.PortNumber);
+    updated.append(text, restStart);
+    return updated;
+}
+
+std::optional<std::string> WithSpeed(const Session& session, const std::string& text) {
+    if (ClassifyHeader(text, kSpeedPlaces) != HeaderKind::Serial) return std::nullopt;
+    const std::size_t portEnd = text.find(',', text.find(',') + 1);
+    if (portEnd == std::string::npos) RaiseError(kErrCommandFileContent, 57);
+    const std::size_t speedAt = portEnd + 1;
+    if (speedAt >= text.size()) RaiseError(kErrCommandFileContent, 58);
+    // A rate without a digit of its own (300 baud, above 115200) leaves the speed as it is.
+    std::string updated = text;
+    if (const std::optional<char> code = SpeedCodeOfBaudRate(session.settings.BaudRate)) {
+        updated[speedAt] = *code;
+    }
+    return updated;
+}
+
+std::optional<std::string> WithTerminal(const Session& session, const std::string& text) {
+    if (ClassifyHeader(text, kTerminalPlaces) != HeaderKind::Serial) return std::nullopt;
+    const std::string digits = Sprintf("%06u", session.settings.TerminalNumber);
+    // The terminal field is normally six characters and is overwritten in place. A shorter
+    // one ("1,1,7,1,era" is a valid header) is replaced whole, so that the six digits do not
+    // run over the port and speed fields.
+    std::string updated = text;
+    updated.replace(0, text.find(','), digits);
+    return updated;
+}
+
+using TextRewrite = std::optional<std::string> (*)(const Session&, const std::string&);
+
+/// Reads the file once, applies `steps` in order and replaces the file once: a kill or a
+/// failing step never leaves a header with some of the new values and not the others.
+void RewriteFile(Session& session, std::string_view fileName,
+                 std::initializer_list<TextRewrite> steps) {
+    const CommandFileText file = ReadCommandFile(session, fileName);
+    std::string text = file.text;
+    for (const TextRewrite step : steps) {
+        std::optional<std::string> updated = step(session, text);
+        if (!updated) return;
+        text = std::move(*updated);
+    }
+    StoreIfChanged(file, text);
+}
+
 void RewriteOneFile(Session& session, unsigned what, std::string_view fileName) {
     switch (what) {
         case kRewritePort:
-            RewritePort(session, fileName);
-            break;
+            return RewriteFile(session, fileName, {WithPort});
         case kRewriteSpeed:
-            RewriteSpeed(session, fileName);
-            break;
+            return RewriteFile(session, fileName, {WithSpeed});
         case kRewritePort | kRewriteSpeed:
-            RewritePort(session, fileName);
-            RewriteSpeed(session, fileName);
-            break;
+            return RewriteFile(session, fileName, {WithPort, WithSpeed});
         case kRewriteTerminal:
-            RewriteTerminal(session, fileName);
-            break;
+            return RewriteFile(session, fileName, {WithTerminal});
         case kRewriteAll:
-            RewritePort(session, fileName);
-            RewriteSpeed(session, fileName);
-            RewriteTerminal(session, fileName);
-            break;
+            return RewriteFile(session, fileName, {WithPort, WithSpeed, WithTerminal});
         default:
             break;
     }
@@ -186,44 +236,15 @@ void RewriteFoundValues(Session& session) {
 }
 
 void RewritePort(Session& session, std::string_view fileName) {
-    const CommandFileText file = ReadCommandFile(session, fileName);
-    if (ClassifyHeader(file.text, kPortPlaces) != HeaderKind::Serial) return;
-    const std::size_t firstFieldEnd = file.text.find(',') + 1;
-    if (firstFieldEnd > kLongestFirstField) RaiseError(kErrCommandFileContent, 152);
-    std::size_t restStart = file.text.find(',', firstFieldEnd);
-    if (restStart == std::string::npos) restStart = file.text.size();
-    if (file.text.size() - restStart > kLongestRest) RaiseError(kErrCommandFileContent, 153);
-    std::string updated = file.text.substr(0, firstFieldEnd);
-    updated += Sprintf("%u", session.settings.PortNumber);
-    updated.append(file.text, restStart);
-    StoreIfChanged(file, updated);
+    RewriteFile(session, fileName, {WithPort});
 }
 
 void RewriteSpeed(Session& session, std::string_view fileName) {
-    const CommandFileText file = ReadCommandFile(session, fileName);
-    if (ClassifyHeader(file.text, kSpeedPlaces) != HeaderKind::Serial) return;
-    const std::size_t portEnd = file.text.find(',', file.text.find(',') + 1);
-    if (portEnd == std::string::npos) RaiseError(kErrCommandFileContent, 57);
-    const std::size_t speedAt = portEnd + 1;
-    if (speedAt >= file.text.size()) RaiseError(kErrCommandFileContent, 58);
-    // A rate without a digit of its own (300 baud, above 115200) leaves the speed as it is.
-    const std::optional<char> code = SpeedCodeOfBaudRate(session.settings.BaudRate);
-    if (!code) return;
-    std::string updated = file.text;
-    updated[speedAt] = *code;
-    StoreIfChanged(file, updated);
+    RewriteFile(session, fileName, {WithSpeed});
 }
 
 void RewriteTerminal(Session& session, std::string_view fileName) {
-    const CommandFileText file = ReadCommandFile(session, fileName);
-    if (ClassifyHeader(file.text, kTerminalPlaces) != HeaderKind::Serial) return;
-    const std::string digits = Sprintf("%06u", session.settings.TerminalNumber);
-    // The terminal field is normally six characters and is overwritten in place. A shorter
-    // one ("1,1,7,1,era" is a valid header) is replaced whole, so that the six digits do not
-    // run over the port and speed fields.
-    std::string updated = file.text;
-    updated.replace(0, file.text.find(','), digits);
-    StoreIfChanged(file, updated);
+    RewriteFile(session, fileName, {WithTerminal});
 }
 
 }  // namespace kaskom

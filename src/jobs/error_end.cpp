@@ -21,8 +21,10 @@ void ShowErrorMessage(Session& session) {
                                MessageIcon::Exclamation);
 }
 
-/// The last received work file is kept for a look after the failure.
+/// The last received work file is kept for a look after the failure; a work file this run
+/// did not create is left alone.
 void KeepLastWorkFile(Session& session) {
+    if (!session.receivedWorkFileCreated) return;
     DeleteFile(ProgramPath(session, "wlasterr.tmp"));
     if (FileExists(ProgramPath(session, "work01.tmp"))) {
         RenameFile(ProgramPath(session, "work01.tmp"), ProgramPath(session, "wlasterr.tmp"));
@@ -39,17 +41,19 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
     s.ErrorCode = code;
     s.ErrorPlace = place;
     s.LastOsError = osError;
+    // The log line and the status files come first: a caller waiting for them must not
+    // depend on a message getting through (a window left open, a standard error gone).
+    try {
+        WriteResultLog(session);
+    } catch (...) {
+        // Status files that cannot be written: the exit code still tells the outcome.
+    }
     try {
         ShowErrorMessage(session);
         if (!detail.empty()) session.output.ShowFailureDetail(detail, s.Debug);
         if (s.ShowProgress) session.output.StopProgressIcon(ProgressKind::Transfer);
     } catch (...) {
-        // The output failing must not keep the log line from being written.
-    }
-    try {
-        WriteResultLog(session);
-    } catch (...) {
-        // Status files that cannot be written: the exit code still tells the outcome.
+        // A message that cannot be shown changes nothing of the outcome.
     }
     try {
         KeepLastWorkFile(session);

@@ -5,14 +5,26 @@
 // codes of a command-file rewrite. Used where a command file is rewritten.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace kaskom {
+
+/// The code of a failed replacement, and its place when the bytes could not be written.
+inline constexpr std::uint32_t kReplaceFailed = 89;
+inline constexpr std::uint32_t kReplaceWriteFailed = 172;
 
 /// Replaces the file at `path` with `content`. A file without write permission raises 30/1
 /// as opening it for writing would. Failures raise 89 (place 171: the temporary
 /// file cannot be created, 172: it cannot be written or synced, 173: it cannot be renamed
 /// over the old file); the old file is then left as it was and no temporary file remains.
 void ReplaceFileWhole(std::string_view path, std::string_view content);
+
+/// As ReplaceFileWhole for a file of the program's own (the status files): the name itself
+/// is replaced, a symbolic link by a plain file (its target is never written), with the
+/// permission bits 0644, and nothing is synced (a status file is rewritten after every
+/// command; the rename alone keeps it whole when the process dies). Same failures, without
+/// 30/1.
+void ReplaceFileEntry(std::string_view path, std::string_view content);
 
 }  // namespace kaskom

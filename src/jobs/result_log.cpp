@@ -12,6 +12,7 @@
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
+#include "jobs/replace_file.h"
 
 namespace kaskom {
 namespace {
@@ -40,6 +41,31 @@ bool ReadLogLine(ProgramFile& file, std::string& line) {
 /// for and could not be shown (the message then goes to standard error).
 bool ShowsLogFailures(const Settings& s) {
     return s.Debug || s.WindowShown || s.WindowWithoutDisplay;
+}
+
+/// A status file that cannot be created stays as it was; one whose bytes cannot be written
+/// raises 26/4.
+void ReplaceStatusFile(const std::string& path, std::string_view content) {
+    try {
+        ReplaceFileEntry(path, content);
+    } catch (const Failure& failure) {
+        if (failure.Code() == kReplaceFailed && failure.Place() == kReplaceWriteFailed) {
+            RaiseError(26, 4);
+        }
+    }
+}
+
+enum class LogVerdict { Written, OpenFailed, WriteFailed };
+
+/// Appends `line` to the log at `path`. A log that does not open is OpenFailed, except in a
+/// directory that does not exist (WriteFailed, as is a failed write or close).
+LogVerdict AppendLogLine(const std::string& path, std::string_view line) {
+    // Non-blocking: a log that is a FIFO without a reader must not hold the run.
+    FileDescriptor log = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
+    if (!log) return errno == ENOENT ? LogVerdict::WriteFailed : LogVerdict::OpenFailed;
+    if (!WriteAll(log.Get(), line)) return LogVerdict::WriteFailed;
+    if (!log.Close()) return LogVerdict::WriteFailed;
+    return LogVerdict::Written;
 }
 
 }  // namespace
@@ -75,46 +101,26 @@ void WriteResultLog(Session& session) {
     localtime_r(&now, &when);
 
     const std::string path = ResolvedPath(session, session.commandFile.LogFileName);
-    FileDescriptor log = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND);
-    if (!log && (s.Debug || s.WindowWithoutDisplay) && errno != ENOENT) {
+    const LogVerdict verdict = AppendLogLine(path, FormatResultLogLine(session, when));
+    // The status files tell the outcome whether or not the log took its line: a caller
+    // waits for them.
+    if (!(session.command.KeepConnection && s.ErrorCode == 0)) WriteStatusFiles(session);
+    if (verdict == LogVerdict::OpenFailed && (s.Debug || s.WindowWithoutDisplay)) {
         session.output.ShowMessage("Nepodarilo se otevrit logovy soubor.",
                                    MessageIcon::Exclamation);
-        return;
-    }
-    if (!WriteAll(log.Get(), FormatResultLogLine(session, when))) {
-        if (ShowsLogFailures(s)) {
-            session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
-                                       MessageIcon::Exclamation);
-        }
-        return;
-    }
-    if (!log.Close() && ShowsLogFailures(s)) {
+    } else if (verdict != LogVerdict::Written && ShowsLogFailures(s)) {
         session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
                                    MessageIcon::Exclamation);
-        return;
     }
-    if (session.command.KeepConnection && s.ErrorCode == 0) return;
-    WriteStatusFiles(session);
 }
 
 void WriteStatusFiles(Session& session) {
     const std::uint32_t code = session.settings.ErrorCode;
     const std::string_view err = code == 0 ? "0" : code == kErrNoRegister ? "2" : "1";
     const std::string_view text = code == 0 ? "151\r\n" : "9\r\n";
-
-    const std::string errPath = ResolvedPath(session, "err");
-    const std::string textPath = ResolvedPath(session, "error.txt");
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC;
-    FileDescriptor errFd = OpenFile(errPath, kFlags);
-    FileDescriptor textFd = OpenFile(textPath, kFlags);
-    if (!errFd || !textFd) return;
-
-    ProgramFile errFile(std::move(errFd), errPath, 0);
-    ProgramFile textFile(std::move(textFd), textPath, 0);
-    errFile.Write(err);
-    textFile.Write(text);
-    errFile.Close();
-    textFile.Close();
+    // Each file is replaced whole, so that a reader (or a full disk) never sees it empty.
+    ReplaceStatusFile(ResolvedPath(session, "err"), err);
+    ReplaceStatusFile(ResolvedPath(session, "error.txt"), text);
 }
 
 void TrimResultLog(Session& session) {

@@ -21,16 +21,17 @@ inline constexpr unsigned long kResultLogLimit = 40000;
 
 /// Appends the log line of the current command and ErrorCode, then (unless a successful
 /// KeepConnection command) rewrites the status files. A log that cannot be opened or written
-/// is reported only when Debug or WindowShown asks for it, and then the status files stay
-/// as they are. Writing the status files raises 26 on a failed write.
+/// is reported only when Debug or WindowShown asks for it; the status files are written
+/// all the same (and may raise as WriteStatusFiles does).
 void WriteResultLog(Session& session);
 
 /// The log line for the link of the current command file at `when`; empty when the header
 /// selected no link (network, USB).
 std::string FormatResultLogLine(const Session& session, const std::tm& when);
 
-/// Rewrites "err" and "error.txt" for session.settings.ErrorCode; files that cannot be
-/// created are left empty.
+/// Rewrites "err" and "error.txt" for session.settings.ErrorCode, each through a temporary
+/// file renamed into place. A file that cannot be created stays as it was; one whose bytes
+/// cannot be written (a full disk) raises 26/4 and stays as it was.
 void WriteStatusFiles(Session& session);
 
 /// Drops the first 500 lines of a log of 40000 bytes or more (keeping at most 1999 after

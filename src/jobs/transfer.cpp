@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -86,6 +87,7 @@ void WorkerThread(Session& session, std::unique_ptr<LinkOperations> link, Worker
         RunErrorEnd(session, unexpected);
     }
     link.reset();
+    state.jobLock.reset();
     state.workerRunning = false;
     if (setDone) (worker == Worker::Serial ? state.WorkerDoneEvent : state.SdDoneEvent).Set();
     state.workerFinished.Set();
@@ -109,6 +111,10 @@ bool StartTransfer(Session& session) {
         return false;
     }
     JoinTransferWorker(session);
+    // A window's job holds the directory's lock from here to the worker's end; a failure
+    // before the worker starts lets go of it again.
+    std::optional<ProgramDirLock> lock;
+    if (state.lockEachJob) lock.emplace(s.ProgramDir);
 
     ForgetCommandFile(session);
     s.ErrorCode = 0;
@@ -143,12 +149,14 @@ bool StartTransfer(Session& session) {
     }
     WriteTk(session);
     state.workerFinished.Reset();
+    state.jobLock = std::move(lock);
     state.workerRunning = true;
     try {
         state.worker =
             std::thread(WorkerThread, std::ref(session), std::move(link), worker, haveCommand);
     } catch (const std::system_error&) {
         state.workerRunning = false;
+        state.jobLock.reset();
         if (worker == Worker::Serial) RaiseError(kErrSerialThread, 2);
         RaiseError(kErrThreadCreate, 202);
     }

@@ -1,8 +1,14 @@
 #include "sdcard/card_files.h"
 
+#include <algorithm>
+#include <array>
+
+#include "convert/conversion_state.h"
 #include "convert/hex.h"
 #include "convert/work_file.h"
+#include "core/error.h"
 #include "core/file_system.h"
+#include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
 
@@ -30,16 +36,45 @@ std::string CardDirectory(const Session& session, std::string_view location) {
     return dir;
 }
 
-std::uint64_t CopyCardData(Session& session, const std::string& cardDir) {
+CardDataLimit CardDataLimitOf(Session& session, const std::string& cardDir) {
+    if (session.command.JournalCommand) return {};
+    ProgramFile card =
+        OpenProgramFile(session, cardDir + session.command.CardDescriptionName, 'r', true);
+    std::array<char, kCardDescriptionSize> bytes{};
+    const std::size_t got = card.Read(bytes);
+    // The mode rule of the header: stream mode unless the stream file code (byte 2) is 0.
+    if (got < 2 || bytes[1] != 0) return {kStreamCardBytes, 31, 133};
+    std::uint64_t recordLength = 0;
+    for (std::size_t i = kSizesStart; i < got; ++i) {
+        recordLength += static_cast<unsigned char>(bytes[i]);
+    }
+    // Records of no length: the conversion refuses them itself, after the first byte.
+    return {std::max<std::uint64_t>(recordLength, 1) * kMaxRecordsPerCommand, 66, 1};
+}
+
+std::uint64_t CopyCardData(Session& session, const std::string& cardDir,
+                           const CardDataLimit& limit) {
     ProgramFile card = OpenProgramFile(session, cardDir + session.command.CardDataName, 'r', true);
     ProgramFile work = OpenProgramFile(session, kReceivedWorkFile, 'w');
-    const std::uint64_t copied = CopyBytes(card, work);
+    session.receivedWorkFileCreated = true;
+    std::uint64_t copied = 0;
+    char chunk[8192];
+    while (const std::size_t n = card.Read(chunk)) {
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, limit.bytes - copied));
+        work.Write(std::string_view(chunk, room));
+        copied += room;
+        if (room < n) {
+            work.Close();
+            RaiseError(limit.code, limit.place);
+        }
+    }
     work.Close();
     return copied;
 }
 
 std::uint32_t ConvertCardDescription(Session& session, const std::string& cardDir) {
-    ProgramFile header = OpenProgramFile(session, session.command.DescriptionFileName, 'w');
+    PartFile header(session, session.command.DescriptionFileName);
     ProgramFile card =
         OpenProgramFile(session, cardDir + session.command.CardDescriptionName, 'r', true);
     std::uint32_t recordLength = 0;
@@ -51,8 +86,8 @@ std::uint32_t ConvertCardDescription(Session& session, const std::string& cardDi
         line += SeparatorAfter(index);
         if (index >= kSizesStart) recordLength += static_cast<std::uint32_t>(byte);
     }
-    header.Write(line);
-    header.Close();
+    header.File().Write(line);
+    header.Commit();
     return recordLength;
 }
 

@@ -12,6 +12,7 @@
 // as they read what the serial link received.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,9 +28,27 @@ inline constexpr std::size_t kCardDescriptionSize = 89;
 /// trailing "/" (empty: the program directory).
 std::string CardDirectory(const Session& session, std::string_view location);
 
+/// Card data stream mode can use: the stream must fit the record buffer as hex digits.
+inline constexpr std::uint64_t kStreamCardBytes = 16384;
+
+/// The most bytes of card data the download conversion can use, and the error it raises
+/// beyond them.
+struct CardDataLimit {
+    std::uint64_t bytes = UINT64_MAX;
+    std::uint32_t code = 0;
+    std::uint32_t place = 0;
+};
+
+/// The limit for the current command from its card description: stream mode 16384 bytes
+/// (31/133), record mode 60001 records of the record length (66/1); a journal, which the
+/// conversion reads to its end, has none. A missing description raises 30/1.
+CardDataLimit CardDataLimitOf(Session& session, const std::string& cardDir);
+
 /// Copies the command's card data file (CardDataName in `cardDir`) to work01.tmp and
-/// returns the number of bytes copied. A missing card data file raises 30/1.
-std::uint64_t CopyCardData(Session& session, const std::string& cardDir);
+/// returns the number of bytes copied. A missing card data file raises 30/1; data beyond
+/// `limit` raises the limit's error, with work01.tmp holding the bytes within it.
+std::uint64_t CopyCardData(Session& session, const std::string& cardDir,
+                           const CardDataLimit& limit = {});
 
 /// Writes the command's HeaderFile from its card description file (CardDescriptionName in
 /// `cardDir`): each byte as two upper-case hex digits, grouped into the 87 fields (byte 1,

@@ -49,7 +49,9 @@ void PerformCardCommand(Session& session, const std::string& cardDir) {
 }
 
 void DownloadFromCard(Session& session, const std::string& cardDir) {
-    CopyCardData(session, cardDir);
+    // The card data is bounded before it is stored: only what the conversion can use.
+    const CardDataLimit limit = CardDataLimitOf(session, cardDir);
+    CopyCardData(session, cardDir, limit);
     ConvertCardDescription(session, cardDir);
     RunDownloadConversion(session, LinkKind::SdCard);
 }

@@ -26,6 +26,10 @@ inline constexpr std::size_t kTerminalDigits = 6;
 inline constexpr std::size_t kMaxCommandText = 188;
 /// Longest block line of work02.tmp, counted before its CR.
 inline constexpr std::size_t kMaxSentBlock = 1012;
+/// A received block reaching this many bytes without its CR is bad: the longest a register
+/// sends carries a full record buffer (32768 hex digits) behind at most 12 bytes of framing
+/// and fields, plus its checksum and CR; the rest is margin.
+inline constexpr std::size_t kMaxReceivedBlock = 32768 + 64;
 
 /// The sequence digit that follows `digit`: "0" to "9", then "0" again.
 constexpr char NextSequenceDigit(char digit) {

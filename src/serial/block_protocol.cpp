@@ -1,10 +1,14 @@
 #include "serial/block_protocol.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "convert/hex.h"
+#include "convert/receive_limits.h"
 #include "convert/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
@@ -14,6 +18,8 @@
 
 namespace kaskom {
 namespace {
+
+static_assert(kMaxReceivedBlock == kRecordBufferSize + 64, "a full record buffer and margin");
 
 constexpr int kEnquiryTries = 3;
 constexpr int kCommandTries = 3;
@@ -38,6 +44,24 @@ std::uint32_t ControlPlace(std::uint8_t control) {
 
 std::uint32_t ByteTimeoutMs(const Session& session) {
     return static_cast<std::uint32_t>(session.settings.ByteTimeout);
+}
+
+/// The two bytes before CR are the checksum of everything before them but the first byte
+/// (taken to be the STX).
+bool ReceivedChecksumFits(std::string_view block) {
+    std::uint8_t sum = 0;
+    std::uint8_t older = 0;
+    std::uint8_t newer = 0;
+    for (const char c : block.substr(0, block.size() - 1)) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        older = newer;
+        newer = byte;
+        sum = static_cast<std::uint8_t>(sum + byte);
+    }
+    const auto body = static_cast<std::uint8_t>(sum - older - newer - kStx);
+    std::string expected;
+    AppendByteHex(expected, static_cast<std::uint8_t>(0x100 - body));
+    return expected[0] == static_cast<char>(older) && expected[1] == static_cast<char>(newer);
 }
 
 }  // namespace
@@ -93,10 +117,6 @@ int BlockProtocol::AwaitEnq() {
 
 int BlockProtocol::ReceiveBlock(ProgramFile& work) {
     flags_.EotSeen = false;
-    std::uint8_t sum = 0;
-    std::uint8_t older = 0;  // the last two bytes before CR: the checksum digits
-    std::uint8_t newer = 0;
-
     line_.SetReadTimeout(kFirstByteTimeouts * ByteTimeoutMs(session_));
     std::optional<std::uint8_t> byte = line_.ReadByte();
     if (!byte) return 1;
@@ -105,22 +125,28 @@ int BlockProtocol::ReceiveBlock(ProgramFile& work) {
         return 0;
     }
     line_.SetReadTimeout(ByteTimeoutMs(session_));
+    const auto started = std::chrono::steady_clock::now();
+    std::string& block = lastBlock_;
+    block.clear();
     while (*byte != kCr) {
-        work.WriteByte(*byte);
-        older = newer;
-        newer = *byte;
-        sum = static_cast<std::uint8_t>(sum + *byte);
+        block.push_back(static_cast<char>(*byte));
+        // A block longer than any the protocol carries, or one that trickles in far slower
+        // than its line speed, is a bad block: the register is asked to repeat it.
+        if (block.size() >= kMaxReceivedBlock) return 1;
+        if (std::chrono::steady_clock::now() - started > BlockAllowance(block.size())) return 1;
         byte = line_.ReadByte();
         if (!byte) return 1;
     }
-    work.WriteByte(kCr);
+    block.push_back(kCr);
+    work.Write(block);
+    return ReceivedChecksumFits(block) ? 0 : 1;
+}
 
-    // Everything summed but the checksum digits and the STX.
-    const auto body = static_cast<std::uint8_t>(sum - older - newer - kStx);
-    std::string expected;
-    AppendByteHex(expected, static_cast<std::uint8_t>(0x100 - body));
-    return expected[0] == static_cast<char>(older) && expected[1] == static_cast<char>(newer) ? 0
-                                                                                              : 1;
+std::chrono::microseconds BlockProtocol::BlockAllowance(std::size_t bytes) const {
+    const auto baud = std::max<std::uint64_t>(session_.settings.BaudRate, 300);
+    const std::uint64_t lineTimeUs = bytes * 10 * 1'000'000 / baud;
+    return std::chrono::microseconds(kBlockSlackByteTimeouts * ByteTimeoutMs(session_) * 1000 +
+                                     kBlockPaceMargin * lineTimeUs);
 }
 
 int BlockProtocol::SendBlockLine(ProgramFile& work) {
@@ -181,6 +207,8 @@ void BlockProtocol::RetryBeep() {
 }
 
 void BlockProtocol::ReceiveAllBlocks(ProgramFile& work) {
+    const CommandEntry& command = session_.command;
+    ReceiveLimits limits(command.CommandDigit == '2' && !command.JournalCommand);
     do {
         SendControl(kAck);
         const std::uint64_t start = work.Tell();
@@ -190,12 +218,16 @@ void BlockProtocol::ReceiveAllBlocks(ProgramFile& work) {
             work.Seek(start);  // the repeated block overwrites the bad copy
             if (ReceiveBlock(work) != 0) RaiseError(kErrChecksum, 1);
         }
-        if (!flags_.EotSeen) BlockDone(work, false);
+        if (!flags_.EotSeen) {
+            limits.Check(lastBlock_);
+            BlockDone(work, false);
+        }
     } while (!flags_.EotSeen);
 }
 
 void BlockProtocol::ReadSession(bool enquiryAnswered) {
     ProgramFile work = OpenProgramFile(session_, kReceivedWorkFile, 'w');
+    session_.receivedWorkFileCreated = true;
     if (!enquiryAnswered) EnquireWithRetries(1);
     SendCommandWithRetries(1);
     Turnaround();

@@ -14,8 +14,10 @@
 // ReadSession(true) once a register has answered.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "serial/block_framing.h"
 
@@ -40,6 +42,10 @@ inline constexpr int kFirstBlockAnswerSeconds = 12;
 inline constexpr int kLaterBlockAnswerSeconds = 5;
 /// The first byte of a received block may take this many ByteTimeouts.
 inline constexpr std::uint32_t kFirstByteTimeouts = 7;
+/// A received block may take this many ByteTimeouts beyond kBlockPaceMargin times the
+/// time its bytes need at the line speed; a slower block is a bad block.
+inline constexpr std::uint32_t kBlockSlackByteTimeouts = 2;
+inline constexpr std::uint32_t kBlockPaceMargin = 4;
 
 class BlockProtocol {
   public:
@@ -62,14 +68,17 @@ class BlockProtocol {
     /// nothing at all raises 21/1.
     int AwaitEnq();
     /// Appends one received block, STX to CR, to `work`: 0 for a block whose checksum fits
-    /// or for the closing EOT (EotSeen, nothing written); 1 on a time-out or a bad checksum.
+    /// or for the closing EOT (EotSeen, nothing written); 1 on a time-out, a bad checksum, a
+    /// block of kMaxReceivedBlock bytes without its CR, or a block slower than its line
+    /// speed allows (see kBlockSlackByteTimeouts); nothing is written for those three.
     int ReceiveBlock(ProgramFile& work);
     /// Sends the next line of `work`: 0 when one block was written, 2 at the end of the file.
     /// Raises 44/1 (no STX), 44/2 (over 1012 bytes), 44/3 (cut off), 42/2 (write failed).
     int SendBlockLine(ProgramFile& work);
 
     /// Register to PC: creates work01.tmp and fills it with the received blocks; the file is
-    /// closed when the session ends. `enquiryAnswered`: the register already answered an
+    /// closed when the session ends. The limits of the download apply to the blocks as they
+    /// arrive (convert/receive_limits.h). `enquiryAnswered`: the register already answered an
     /// enquiry (register search), so the session starts with the command packet.
     void ReadSession(bool enquiryAnswered);
     /// PC to register: sends the block lines of work02.tmp, then EOT.
@@ -91,11 +100,14 @@ class BlockProtocol {
     /// work file at the end of the block).
     void BlockDone(const ProgramFile& work, bool sending);
     void RetryBeep();
+    /// The time a block of `bytes` bytes may have taken since its first byte.
+    std::chrono::microseconds BlockAllowance(std::size_t bytes) const;
 
     Session& session_;
     SerialLine& line_;
     SessionFlags flags_;
     std::uint64_t blocks_ = 0;
+    std::string lastBlock_;  ///< the block ReceiveBlock read last, STX to CR
 };
 
 }  // namespace kaskom

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/file_names.h"
+#include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -101,9 +102,9 @@ bool SearchPortForTerminal(Session& session, OpenableLine& port, std::uint32_t t
 }
 
 void WriteVerdict(Session& session, bool found) {
-    ProgramFile verdict = OpenProgramFile(session, kFindVerdictFile, 'w', true);
-    verdict.Write(found ? "ANO\r\n" : "NE\r\n");
-    verdict.Close();
+    PartFile verdict(session, kFindVerdictFile, true);
+    verdict.File().Write(found ? "ANO\r\n" : "NE\r\n");
+    verdict.Commit();
 }
 
 /// The end of a search that found nothing.

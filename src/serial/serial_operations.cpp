@@ -13,6 +13,7 @@
 #include "core/error_messages.h"
 #include "core/file_names.h"
 #include "core/file_system.h"
+#include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -56,9 +57,9 @@ void CopyProgramFile(Session& session, std::string_view from, std::string_view t
                      std::uint32_t code, std::uint32_t place) {
     ProgramFile source = OpenProgramFile(session, from, 'R');
     if (!source) RaiseError(code, place);
-    ProgramFile target = OpenProgramFile(session, to, 'w');
-    CopyBytes(source, target);
-    target.Close();
+    PartFile target(session, to);
+    CopyBytes(source, target.File());
+    target.Commit();
 }
 
 /// Open the port, run the reading session into work01.tmp, close it unless kept.

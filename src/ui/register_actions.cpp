@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "core/program_dir_lock.h"
 #include "jobs/command_file_rewrite.h"
 #include "jobs/transfer.h"
 #include "serial/register_search.h"
@@ -55,6 +56,7 @@ void MainWindow::Communicate(const QString& path) {
 void MainWindow::Rewrite(unsigned what) {
     if (WorkerBusy()) return;
     Guarded([this, what] {
+        const ProgramDirLock lock(session_.settings.ProgramDir);
         RewriteFromMenu(session_, what, [this](const DialogFields& presets) {
             return RunPortDialog(this, presets);
         });
@@ -68,6 +70,7 @@ void MainWindow::VerifyJournalFile() {
 void MainWindow::SearchRegister(bool tenTerminals) {
     if (WorkerBusy()) return;
     Guarded([this, tenTerminals] {
+        const ProgramDirLock lock(session_.settings.ProgramDir);
         SerialPort port(session_);
         if (tenTerminals) {
             FindRegisterTerminals(session_, port, 10);

@@ -88,6 +88,8 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     if (outcome.action != CommandLineAction::Run) {
         return outcome.action == CommandLineAction::Exit ? outcome.exitCode : 0;
     }
+    // The window stands open without holding the directory: each job takes its lock.
+    session.transfer.lockEachJob = true;
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow window(session, output);
     if (windowMade) windowMade(window);

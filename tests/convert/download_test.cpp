@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "convert/format_selection.h"
 #include "convert/record_readers.h"
@@ -302,6 +303,26 @@ TEST_F(DownloadTest, AtMost60001RecordsPerCommand) {
     EXPECT_EQ(Lines(dir.Read("P_X.dat")), 60001u);
     blocks.back() += "0141424344";
     EXPECT_EQ(Run(SerialRecords(a6, blocks)), "66/1");
+}
+
+TEST_F(DownloadTest, FailedConversionKeepsThePreviousDataFileAndItsPart) {
+    const SetHeader a6 = HeaderFor("A6");
+    const std::string previous = "99,\"OLD \"\r\n";
+    dir.Write("P_X.dat", previous);
+    std::vector<std::string> blocks(301, Repeat("0141424344", 200));  // 60200 records
+    EXPECT_EQ(Run(SerialRecords(a6, blocks)), "66/1");
+    EXPECT_EQ(dir.Read("P_X.dat"), previous);
+    EXPECT_GE(Lines(dir.Read("P_X.dat.part")), 60000u);  // the partial output, for a look
+
+    // A link left under the part's name is replaced, never written through.
+    std::filesystem::remove(dir / "P_X.dat.part");
+    dir.Write("victim", "untouched");
+    std::filesystem::create_symlink(dir / "victim", dir / "P_X.dat.part");
+    EXPECT_EQ(Run(SerialRecords(a6, {"0541424344"})), "no failure");
+    EXPECT_EQ(dir.Read("P_X.dat"), "05,\"ABCD\"\r\n");
+    EXPECT_EQ(dir.Read("victim"), "untouched");
+    EXPECT_FALSE(dir.Exists("P_X.dat.part"));
+    EXPECT_FALSE(dir.Exists("P_X.fds.part"));
 }
 
 TEST_F(DownloadTest, TruncatedWorkFilesEndWithAReadOrDataError) {

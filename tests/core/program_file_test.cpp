@@ -1,6 +1,9 @@
 #include "core/program_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "core/error.h"
 #include "core/file_system.h"
@@ -106,6 +109,23 @@ TEST_F(ProgramFileTest, CopyBytesCopiesFromThePositionUpToTheLimit) {
         EXPECT_EQ(CopyBytes(source, target, c.limit), std::string(c.copied).size());
         target.Close();
         EXPECT_EQ(dir.Read("to"), c.copied) << c.start << " " << c.limit;
+    }
+}
+
+TEST_F(ProgramFileTest, InputThatIsNotARegularFileFailsAsAnOpenWithoutBlocking) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.cmd").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "folder.dat");
+    for (const char* name : {"FIFO.CMD", "folder.dat"}) {
+        for (const char mode : {'r', 's', 'b', 'B'}) {
+            try {
+                OpenProgramFile(session, name, mode);
+                ADD_FAILURE() << name << " opened with " << mode;
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.Code(), 30u) << name << " " << mode;
+                EXPECT_EQ(failure.Place(), 1u) << name << " " << mode;
+            }
+        }
+        EXPECT_FALSE(OpenProgramFile(session, name, 'R')) << name;
     }
 }
 

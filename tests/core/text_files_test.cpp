@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "core/text_line.h"
 #include "support/failure_of.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
@@ -68,6 +69,19 @@ TEST_F(TextFilesTest, BuiltInFilesAreWrittenOnceAndNeverOverwritten) {
     for (const BuiltInFile& file : BuiltInCommandFiles()) {
         EXPECT_TRUE(dir.Exists(file.name) || file.name == "timd.cmx") << file.name;
     }
+}
+
+TEST_F(TextFilesTest, BuiltInFilesNeverAppearHalfWritten) {
+    {
+        test::FileSizeLimit fullDisk(8);  // shorter than any built-in file
+        WriteBuiltInCommandFiles(session);
+    }
+    for (const BuiltInFile& file : BuiltInCommandFiles()) {
+        EXPECT_FALSE(dir.Exists(file.name)) << file.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));  // no temporary file left either
+    WriteBuiltInCommandFiles(session);                   // space again: the next start writes them
+    EXPECT_EQ(dir.Read("fdsu.cmx"), "000001,1,7,1,era\r\n/90-00/;FDS\r\n");
 }
 
 }  // namespace

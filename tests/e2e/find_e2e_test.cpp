@@ -155,8 +155,9 @@ TEST_F(FindEndToEnd, WithoutAnyPortOnlyFindIsWrittenAndQuickly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(dir.Read("find"), "NE\r\n");
     ExpectCommandFilesUnchanged();
-    EXPECT_EQ(Files(), (std::vector<std::string>{"card.cmd", "find", "job.cmd", "kaskom", "net.cmd",
-                                                 "timd.cmx"}));
+    // Besides the verdict only the program directory's lock file, which stays.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"card.cmd", "find", "job.cmd", "kaskom",
+                                                 "kaskom.lock", "net.cmd", "timd.cmx"}));
 }
 
 TEST_F(FindEndToEnd, TerminalSevenIsFoundByTheTerminalSearch) {

@@ -180,6 +180,26 @@ TEST_F(RewriteTest, ErrorPlacesAndTheFileStaysUnchanged) {
     }
 }
 
+TEST_F(RewriteTest, AllThreeValuesGoInAsOneReplacementOrNotAtAll) {
+    // The port would change, then the speed field is missing: nothing may be stored.
+    const std::string text = "000001,1\r\n/10-00/;P_TIME\r\n";
+    dir.Write("a.cmd", text);
+    SetValues(12, 57600, 7);
+    EXPECT_EQ(test::FailureOf([&] { RewriteCommandFiles(session, kRewriteAll, false, false); }),
+              (test::Raised{51, 57}));
+    EXPECT_EQ(dir.Read("a.cmd"), text);
+
+    // A good header: one rename puts all three in; no temporary file is left.
+    dir.Write("a.cmd", kSerial);
+    RewriteFoundValues(session);
+    EXPECT_EQ(dir.Read("a.cmd"), "000007,12,8,1,era\r\n/20-00/D6/;P_TAX\r\n/10-00/;P_TIME\r\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
 TEST_F(RewriteTest, NetworkAndNamedHeadersAreNeverClassifiedAsSerial) {
     const char* untouched[] = {kNetwork, kSdCard, ".1,1,7,1,era\r\n", "usb,1,7,1,era\r\n",
                                "12.0.0.1,1\r\n"};

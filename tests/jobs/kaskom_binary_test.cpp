@@ -32,7 +32,8 @@ class KaskomBinaryTest : public ::testing::Test {
     }
 
     /// Runs kaskom as if it lay in the temp dir (argv[0] names it there).
-    Finished Run(std::vector<std::string> args, std::string argv0 = "") {
+    /// `brokenStderr`: standard error is a pipe whose reader has gone.
+    Finished Run(std::vector<std::string> args, std::string argv0 = "", bool brokenStderr = false) {
         if (argv0.empty()) argv0 = dir.Prefix() + "kaskom";
         args.insert(args.begin(), argv0);
         std::vector<char*> argv;
@@ -43,14 +44,22 @@ class KaskomBinaryTest : public ::testing::Test {
         const std::string outPath = (dir / "stdout.out").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        int pipeEnds[2] = {-1, -1};
+        if (brokenStderr) {
+            if (::pipe2(pipeEnds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+            ::close(pipeEnds[0]);
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         pid_t pid = 0;
         const int spawned =
             posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
         Finished finished;
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << program;
@@ -58,8 +67,8 @@ class KaskomBinaryTest : public ::testing::Test {
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        finished.err = dir.Read("stderr.out");
+        finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (!brokenStderr) finished.err = dir.Read("stderr.out");
         finished.out = dir.Read("stdout.out");
         std::filesystem::remove(dir / "stderr.out");
         std::filesystem::remove(dir / "stdout.out");
@@ -81,6 +90,19 @@ TEST_F(KaskomBinaryTest, MissingCommandFileFailsWithItsCodeAndTraces) {
     EXPECT_EQ(log.substr(16), ",30,,;1,0001\r\n");
     EXPECT_TRUE(dir.Exists("timd.cmx"));  // the built-in files are written all the same
     EXPECT_TRUE(dir.Exists("P_TIME.FDS"));
+}
+
+TEST_F(KaskomBinaryTest, StandardErrorWithoutReaderChangesNothingOfTheOutcome) {
+    for (const char* option : {"/mess", "/d"}) {
+        SCOPED_TRACE(option);
+        std::filesystem::remove(dir / "error.log");
+        dir.Write("err", "0");
+        const Finished run = Run({"TIMD", option}, "", true);
+        EXPECT_EQ(run.exitCode, 30);  // not killed by SIGPIPE
+        EXPECT_EQ(dir.Read("err"), "1");
+        EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
+        EXPECT_EQ(dir.Read("error.log").size(), 30u);
+    }
 }
 
 TEST_F(KaskomBinaryTest, ReportShowsTheErrorOnStandardError) {

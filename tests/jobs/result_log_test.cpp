@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "jobs/command_interpreter.h"
 #include "jobs/error_end.h"
 #include "jobs/jobs_fixture.h"
 #include "support/failure_of.h"
+#include "support/file_size_limit.h"
 
 namespace kaskom {
 namespace {
@@ -100,6 +103,27 @@ TEST_F(ResultLogTest, SuccessfulKeepConnectionLeavesStatusFilesAlone) {
     EXPECT_EQ(dir.Read("err"), "2");
 }
 
+TEST_F(ResultLogTest, StatusFilesAreReplacedNotRewrittenInPlace) {
+    dir.Write("err", "1");
+    dir.Write("error.txt", "9\r\n");
+    // A reader that opened the old files keeps seeing them whole.
+    std::filesystem::create_hard_link(dir / "err", dir / "err.seen");
+    std::filesystem::create_hard_link(dir / "error.txt", dir / "error.seen");
+    WriteStatusFiles(session);
+    EXPECT_EQ(dir.Read("err"), "0");
+    EXPECT_EQ(dir.Read("error.txt"), "151\r\n");
+    EXPECT_EQ(dir.Read("err.seen"), "1");
+    EXPECT_EQ(dir.Read("error.seen"), "9\r\n");
+
+    s.ErrorCode = 30;
+    {
+        test::FileSizeLimit fullDisk(0);
+        EXPECT_EQ(test::FailureOf([&] { WriteStatusFiles(session); }), (test::Raised{26, 4}));
+    }
+    EXPECT_EQ(dir.Read("err"), "0");  // never left empty
+    EXPECT_EQ(dir.Read("error.txt"), "151\r\n");
+}
+
 TEST_F(ResultLogTest, NoLinkWritesNoLineButTheStatusFiles) {
     s.Link = LinkKind::Usb;
     s.ErrorCode = 51;
@@ -108,11 +132,13 @@ TEST_F(ResultLogTest, NoLinkWritesNoLineButTheStatusFiles) {
     EXPECT_EQ(dir.Read("err"), "1");
 }
 
-TEST_F(ResultLogTest, UnwritableLogLeavesStatusFilesAndRaisesNothing) {
+TEST_F(ResultLogTest, UnwritableLogStillWritesStatusFilesAndRaisesNothing) {
     std::filesystem::create_directory(dir / "era.log");  // cannot be opened for writing
     s.Debug = true;
+    s.ErrorCode = 30;
     EXPECT_EQ(test::FailureOf([&] { WriteResultLog(session); }), (test::Raised{}));
-    EXPECT_FALSE(dir.Exists("err"));
+    EXPECT_EQ(dir.Read("err"), "1");
+    EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
     ASSERT_EQ(output.Messages().size(), 1u);
     EXPECT_EQ(output.Messages()[0], "Nepodarilo se otevrit logovy soubor.");
 }
@@ -189,9 +215,18 @@ TEST_F(ResultLogTest, FailureBeforeAnyHeaderGoesToErrorLog) {
     EXPECT_TRUE(output.Messages().empty());  // background run without /mess
 }
 
+TEST_F(ResultLogTest, ErrorEndLeavesAWorkFileItDidNotCreate) {
+    dir.Write("work01.tmp", "another run's blocks");
+    dir.Write("wlasterr.tmp", "older failure");
+    RunErrorEnd(session, Failure(30, 1, 0));
+    EXPECT_EQ(dir.Read("work01.tmp"), "another run's blocks");
+    EXPECT_EQ(dir.Read("wlasterr.tmp"), "older failure");
+}
+
 TEST_F(ResultLogTest, ErrorEndKeepsTheWorkFileAndReports) {
     dir.Write("work01.tmp", "received blocks");
     dir.Write("wlasterr.tmp", "older failure");
+    session.receivedWorkFileCreated = true;
     s.ReportResult = true;
     errno = 0;
     RunErrorEnd(session, Failure(38, 2, 0));
@@ -207,11 +242,43 @@ TEST_F(ResultLogTest, ErrorEndKeepsTheWorkFileAndReports) {
     EXPECT_FALSE(session.commandFile.HeaderParsed);
 }
 
+/// An output that notes, at each message, whether the log line and status files were there.
+class WitnessOutput : public RecordingOutput {
+  public:
+    explicit WitnessOutput(const test::TempDir& dir) : dir_(dir) {}
+    void ShowMessage(std::string_view text, MessageIcon icon) override {
+        tracesAtMessage.push_back(dir_.Exists("era.log") && dir_.Read("err") == "1");
+        RecordingOutput::ShowMessage(text, icon);
+        throw std::runtime_error("standard error is gone");
+    }
+    std::vector<bool> tracesAtMessage;
+
+  private:
+    const test::TempDir& dir_;
+};
+
+TEST_F(ResultLogTest, ErrorEndWritesItsTracesBeforeTheMessageAndSurvivesItsFailure) {
+    WitnessOutput witness(dir);
+    Session other(witness);
+    other.settings = s;
+    other.settings.ReportResult = true;
+    other.command = session.command;
+    other.commandFile = session.commandFile;
+    RunErrorEnd(other, Failure(42, 7, 0));
+    EXPECT_EQ(witness.tracesAtMessage, std::vector<bool>{true});
+    EXPECT_EQ(other.exit.Code(), 42);
+    EXPECT_EQ(LoggedTail(), "42,000001,/10-00/;1,0007\r\n");
+    EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
+}
+
 TEST_F(ResultLogTest, StatusFilesThatCannotBeWrittenDoNotRecurse) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     std::filesystem::create_symlink("/dev/full", dir / "err");
     RunErrorEnd(session, Failure(42, 7, 0));
     EXPECT_EQ(session.exit.Code(), 42);  // the first failure's code, not 26
+    // The link itself is replaced: the device it named is never written over.
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "err"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(LoggedTail(), "42,000001,/10-00/;1,0007\r\n");
 
     RunErrorEnd(session, Failure(26, 4, 0));  // a second error end only asks for the exit

@@ -1,6 +1,9 @@
 #include "jobs/transfer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/program_dir_lock.h"
 #include "jobs/error_end.h"
 #include "jobs/jobs_fixture.h"
 #include "link/link_operations.h"
@@ -156,6 +160,7 @@ TEST_F(TransferTest, FailureInACommandEndsTheRunAfterTheEarlierLines) {
     journal.failCode = 38;
     journal.failDigit = '1';
     dir.Write("work01.tmp", "partial");
+    session.receivedWorkFileCreated = true;  // as the link that received it would
     EXPECT_EQ(Run(kThreeCommands), 38);
     const std::vector<std::string> events = journal.Events();
     EXPECT_EQ(events.back(), "abort");
@@ -200,6 +205,34 @@ TEST_F(TransferTest, SecondStartWhileRunningIsRefused) {
     JoinTransferWorker(session);
     EXPECT_EQ(session.exit.Code(), 0);
     EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), std::string("begin")), 1);
+}
+
+/// Whether another open file of the directory's lock file could take the lock now.
+bool LockFree(test::TempDir& dir) {
+    const int fd = ::open((dir / kProgramDirLockName).c_str(), O_RDWR | O_CREAT, 0644);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+}
+
+TEST_F(TransferTest, WindowJobHoldsTheDirectoryLockUntilItsWorkerEnds) {
+    session.transfer.lockEachJob = true;
+    journal.hold = true;
+    UseCommandFile(kThreeCommands);
+    EXPECT_TRUE(LockFree(dir));  // a window standing open holds nothing
+    ASSERT_TRUE(StartTransfer(session));
+    EXPECT_FALSE(LockFree(dir));
+    journal.release.Set();
+    ASSERT_TRUE(session.transfer.workerFinished.WaitFor(kDeadline));
+    JoinTransferWorker(session);
+    EXPECT_TRUE(LockFree(dir));
+}
+
+TEST_F(TransferTest, WindowJobThatCannotStartLetsGoOfTheLock) {
+    session.transfer.lockEachJob = true;
+    UseCommandFile("USB,dev,era\r\n/20-00/D6/;P_TAX\r\n");
+    EXPECT_EQ(test::FailureOf([&] { StartTransfer(session); }), (test::Raised{51, 50}));
+    EXPECT_TRUE(LockFree(dir));
 }
 
 TEST_F(TransferTest, HeaderWithoutCommandsStillAnswers) {

@@ -89,5 +89,33 @@ TEST_F(CardFilesTest, ShortDescriptionStopsWithoutError) {
     EXPECT_EQ(program.Read("P_PLU.fds"), "");
 }
 
+TEST_F(CardFilesTest, CardDataBeyondWhatTheConversionUsesIsNotCopied) {
+    // Byte 2 (stream file code) 0 selects record mode; records of 2 + 1 bytes.
+    std::string record(kCardDescriptionSize, '\0');
+    record[0] = 0x11;
+    record[9] = 2;
+    record[10] = 1;
+    std::string stream(kCardDescriptionSize, '\0');
+    stream[1] = static_cast<char>(0xD0);
+    struct Case {
+        std::string description;
+        std::uint64_t limit;
+        test::Raised raised;
+    };
+    const Case cases[] = {{record, 3 * 60001, {66, 1}}, {stream, 16384, {31, 133}}};
+    const std::string dir = program.Prefix() + "card/";
+    for (const Case& c : cases) {
+        test::WriteFile(program / "card" / "Pludt.fdc", c.description);
+        test::WriteFile(program / "card" / "Pludt.sda", std::string(c.limit, 'x'));
+        const CardDataLimit limit = CardDataLimitOf(session, dir);
+        EXPECT_EQ(limit.bytes, c.limit);
+        EXPECT_EQ(CopyCardData(session, dir, limit), c.limit);  // all of it fits
+
+        test::WriteFile(program / "card" / "Pludt.sda", std::string(c.limit + 1, 'x'));
+        EXPECT_EQ(test::FailureOf([&] { CopyCardData(session, dir, limit); }), c.raised);
+        EXPECT_EQ(program.Read("work01.tmp").size(), c.limit);
+    }
+}
+
 }  // namespace
 }  // namespace kaskom

@@ -1,0 +1,42 @@
+// PartFile: a file of the program directory that is replaced only once it is complete.
+//
+// The new content is written to "<name>.part" beside the file; Commit() syncs it and renames
+// it over the file. Until then readers (and a later run, after a kill) see the previous
+// file whole. A PartFile destroyed without Commit() (the conversion failed) leaves the
+// previous file as it was and keeps the partial output as "<name>.part" for a look.
+//
+//   PartFile out(session, "P_TAX.dat");
+//   out.File().Write(...);
+//   out.Commit();
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/program_file.h"
+
+namespace kaskom {
+
+struct Session;
+
+/// The extension a file in the making carries.
+inline constexpr std::string_view kPartExtension = ".part";
+
+class PartFile {
+  public:
+    /// Creates "<name>.part" ('w' mode of OpenProgramFile: a failed open raises 30/1).
+    /// `name` is found ignoring letter case as OpenProgramFile finds it.
+    PartFile(Session& session, std::string_view name, bool fullName = false);
+
+    ProgramFile& File() { return file_; }
+
+    /// Flushes and closes the part, then renames it over the file. A failed write raises
+    /// 26/4 (26/5), a failed rename 26/4; the previous file then stays.
+    void Commit();
+
+  private:
+    std::string target_;
+    ProgramFile file_;
+};
+
+}  // namespace kaskom

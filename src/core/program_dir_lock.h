@@ -1,0 +1,45 @@
+// ProgramDirLock: one run at a time in a program directory.
+//
+// Runs in one program directory share its work files, status files and logs, so they must
+// not overlap. A background run or single action holds this lock from before its first
+// write in the directory to its end; a window holds it for each transfer or utility it
+// starts (not while it merely stands open). A second run waits until the first lets go and
+// then runs normally.
+//
+//   ProgramDirLock lock(session.settings.ProgramDir, [] { std::fputs("waiting\n", stderr); });
+//   ... the transfer ...
+//   // released when `lock` goes out of scope (or the process ends, even by kill -9)
+//
+// The lock is an exclusive flock on "kaskom.lock" in the directory; the file itself is left
+// in place (removing it would let two runs lock different files).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kaskom {
+
+/// The lock file's name in the program directory.
+inline constexpr const char* kProgramDirLockName = "kaskom.lock";
+
+class ProgramDirLock {
+  public:
+    /// Takes the lock for `programDir` ("" is the current directory), waiting as long as
+    /// another run holds it; `onWait` runs once, before the wait, when it has to wait.
+    /// Raises nothing: when the lock file cannot be created or locked (a read-only
+    /// directory) the run goes on without the lock and Held() is false.
+    explicit ProgramDirLock(const std::string& programDir,
+                            const std::function<void()>& onWait = {});
+    ~ProgramDirLock();
+    ProgramDirLock(ProgramDirLock&& other) noexcept;
+    ProgramDirLock& operator=(ProgramDirLock&& other) noexcept;
+    ProgramDirLock(const ProgramDirLock&) = delete;
+    ProgramDirLock& operator=(const ProgramDirLock&) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace kaskom
