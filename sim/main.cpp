@@ -76,7 +76,7 @@ with a number or "always"; TIMES defaults to 1):
   --bad-checksum TIMES    send block N with a wrong checksum
   --silent-block TIMES    send nothing when the PC asks for block N
   --garbage TIMES         send line noise just before block N
-  --overlong TIMES        send block N with 2048 more payload digits (checksum fitting)
+  --overlong TIMES        send block N with 33000 more payload digits (checksum fitting)
   --dead-after BYTES      send BYTES bytes of block N, then nothing more in that session
 
 Example: kaskom-sim --memory reg --link /tmp/era1 --bad-checksum 1 --block 2 --verbose

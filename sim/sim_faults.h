@@ -49,9 +49,10 @@ struct Faults {
     int silentBlockTimes = 0;  ///< send nothing when the PC asks for block `blockIndex`
     int garbageTimes = 0;      ///< send `garbage` just before block `blockIndex`
     /// Send block `blockIndex` stretched by `overlongDigits` more payload digits, with a
-    /// checksum that fits: longer than any block a register sends.
+    /// checksum that fits: longer than any block the protocol can carry (32768 hex digits
+    /// of record buffer behind its framing).
     int overlongTimes = 0;
-    std::size_t overlongDigits = 2048;
+    std::size_t overlongDigits = 33000;
     std::string garbage = std::string("\x7E\x00\xFF", 3) + "noise";
     /// Send only this many bytes of block `blockIndex` (or, in an upload, answer nothing
     /// from that block on), then stay silent for the rest of the session: the line goes

@@ -82,6 +82,8 @@ void ReadRecordAsHex(ConversionState& state, ProgramFile& work, std::uint64_t li
     }
     CheckRecordFits(state);
     const std::uint32_t length = state.Header.RecordLength;
+    // Records of no length would never use up the data that is left.
+    if (length == 0) RaiseError(kErrFileData, 55);
     if (work.Tell() + length > limit) RaiseError(kErrFileData, 54);
     for (std::uint32_t i = 0; i < length; ++i) {
         const int byte = work.ReadByte();

@@ -132,7 +132,10 @@ int BlockProtocol::ReceiveBlock(ProgramFile& work) {
         block.push_back(static_cast<char>(*byte));
         // A block longer than any the protocol carries, or one that trickles in far slower
         // than its line speed, is a bad block: the register is asked to repeat it.
-        if (block.size() >= kMaxReceivedBlock) return 1;
+        if (block.size() >= kMaxReceivedBlock) {
+            SkipRestOfBlock(started);
+            return 1;
+        }
         if (std::chrono::steady_clock::now() - started > BlockAllowance(block.size())) return 1;
         byte = line_.ReadByte();
         if (!byte) return 1;
@@ -140,6 +143,18 @@ int BlockProtocol::ReceiveBlock(ProgramFile& work) {
     block.push_back(kCr);
     work.Write(block);
     return ReceivedChecksumFits(block) ? 0 : 1;
+}
+
+void BlockProtocol::SkipRestOfBlock(std::chrono::steady_clock::time_point started) {
+    // The rest of an over-long block would otherwise be read as the start of its repeat.
+    // A flood without CR is skipped for at most one more longest block, and only as long as
+    // a block of twice the longest length may take, so that it still ends.
+    const auto deadline = started + BlockAllowance(2 * kMaxReceivedBlock);
+    for (std::size_t skipped = 0;
+         skipped < kMaxReceivedBlock && std::chrono::steady_clock::now() < deadline; ++skipped) {
+        const std::optional<std::uint8_t> byte = line_.ReadByte();
+        if (!byte || *byte == kCr) return;
+    }
 }
 
 std::chrono::microseconds BlockProtocol::BlockAllowance(std::size_t bytes) const {

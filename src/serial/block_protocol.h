@@ -102,6 +102,9 @@ class BlockProtocol {
     void RetryBeep();
     /// The time a block of `bytes` bytes may have taken since its first byte.
     std::chrono::microseconds BlockAllowance(std::size_t bytes) const;
+    /// After an over-long block: reads and drops bytes up to its CR, a silent byte time-out,
+    /// one more longest block or the time a block of twice the longest length may take.
+    void SkipRestOfBlock(std::chrono::steady_clock::time_point started);
 
     Session& session_;
     SerialLine& line_;

@@ -291,7 +291,8 @@ TEST_F(DownloadTest, FailureKeepsTheSeparatorOfTheLastFieldWritten) {
     const std::string work =
         SerialHeaderBlock('0', HeaderFor("CA")) + SerialStreamBlock('1', 0, text, true);
     EXPECT_EQ(Run(work), "54/156");
-    EXPECT_EQ(dir.Read("P_X.dat"), "\"ABCDEFGHIJKL\"\r\n");
+    // The partial output is kept beside the (absent) data file for a look.
+    EXPECT_EQ(dir.Read("P_X.dat.part"), "\"ABCDEFGHIJKL\"\r\n");
 }
 
 TEST_F(DownloadTest, AtMost60001RecordsPerCommand) {

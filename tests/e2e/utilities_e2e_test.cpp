@@ -259,8 +259,11 @@ TEST_F(UtilitiesEndToEnd, SilentRegisterEndsTheClockWith38Place33) {
 }
 
 TEST_F(UtilitiesEndToEnd, SlowReadEndsTheFirmwareCheckWith109Place2) {
-    // At ten bytes a second the transaction texts take longer than the read's 30 seconds.
-    StartRegister({"--pace", "100"});
+    // A register that never sends its second block: with a byte time-out of 3 s each of the
+    // PC's two tries waits 21 s for it, so the read is still trying when its 30 seconds are
+    // up. (A register sending slower than its line speed is a bad block instead.)
+    StartRegister({"--block", "1", "--silent-block", "always"});
+    program_.Write("kaskom.ini", "btout = 3000\r\n");
     program_.Write("keyatbu.cmx", "000001,1,7,1,ERA\r\n/20-00/61/;P_KEYATB\r\n");
     const test::ProcessResult result = Kaskom({"/firmware"});
     EXPECT_EQ(result.exitCode, 109) << result.errorOutput;

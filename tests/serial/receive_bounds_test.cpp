@@ -93,7 +93,7 @@ TEST_F(ReceiveBoundsTest, FloodWithoutCrIsABadBlockTwiceAndEndsWith40) {
     BlockProtocol protocol(session, line);
     const std::string header = HeaderBlock(false);
     ServeBlocks(line,
-                [&](int n) { return n == 0 ? header : std::string(3 * kMaxReceivedBlock, 'A'); });
+                [&](int n) { return n == 0 ? header : std::string(5 * kMaxReceivedBlock, 'A'); });
     EXPECT_EQ(test::FailureOf([&] { protocol.ReadSession(false); }), (test::Raised{40, 1}));
     EXPECT_EQ(line.Writes().back(), "\x15");  // the flood was refused with NAK
     EXPECT_GT(line.Pending(), 0u);            // and not read to its end
