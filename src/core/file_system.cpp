@@ -64,9 +64,9 @@ class TemporaryFile {
     bool Created() const { return static_cast<bool>(fd_); }
     int Fd() const { return fd_.Get(); }
 
-    /// Writes, syncs and closes.
-    bool WriteAndClose(std::string_view content) {
-        if (!WriteAll(fd_.Get(), content) || ::fsync(fd_.Get()) != 0) return false;
+    /// Writes, syncs (when `sync`) and closes.
+    bool WriteAndClose(std::string_view content, bool sync = true) {
+        if (!WriteAll(fd_.Get(), content) || (sync && ::fsync(fd_.Get()) != 0)) return false;
         return fd_.Close();
     }
 
@@ -213,6 +213,16 @@ ReplaceVerdict ReplaceFileContents(std::string_view path, std::string_view conte
     if (!temporary.WriteAndClose(content)) return ReplaceVerdict::NotWritten;
     if (!temporary.RenameOver(target)) return ReplaceVerdict::NotRenamed;
     SyncDirectoryOf(target);
+    return ReplaceVerdict::Replaced;
+}
+
+ReplaceVerdict ReplaceFileEntryContents(std::string_view path, std::string_view content) {
+    const std::string target(path);
+    TemporaryFile temporary(target);
+    if (!temporary.Created()) return ReplaceVerdict::TemporaryNotCreated;
+    if (::fchmod(temporary.Fd(), 0644) != 0) return ReplaceVerdict::NotWritten;
+    if (!temporary.WriteAndClose(content, false)) return ReplaceVerdict::NotWritten;
+    if (!temporary.RenameOver(target)) return ReplaceVerdict::NotRenamed;
     return ReplaceVerdict::Replaced;
 }
 

@@ -117,6 +117,12 @@ enum class ReplaceVerdict {
 /// A symbolic link keeps pointing at the file it named, which is the one replaced.
 ReplaceVerdict ReplaceFileContents(std::string_view path, std::string_view content);
 
+/// Replaces the directory entry `path` itself (a symbolic link or a device there is replaced,
+/// never written through) by a plain file of mode 0644 holding `content`, through a
+/// temporary file and a rename, without syncing: a kill leaves the old or the new file.
+/// Never NotWritable; errno tells the failure.
+ReplaceVerdict ReplaceFileEntryContents(std::string_view path, std::string_view content);
+
 class ProgramFile;
 
 /// No limit for CopyBytes.
