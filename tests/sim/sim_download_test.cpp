@@ -3,6 +3,7 @@
 // same data files sent back give the register the records it held.
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/conversion_state.h"
@@ -101,6 +102,12 @@ TEST_F(SimDownloadTest, RecordsLongerOrShorterThanTheirTemplate) {
         const std::size_t sessions = sim.Register().Sessions().size();
         ASSERT_EQ(Upload("F" + std::string(code)), kNoError);
         ASSERT_TRUE(sim.Register().WaitForSessions(sessions + 1, std::chrono::seconds(2)));
+        // The session counts as ended a moment before the register has stored what it got.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (sim.Memory().Sets(code).at(0).Records != records &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         EXPECT_EQ(sim.Memory().Sets(code).at(0).Records, records);
     }
 }
