@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
+#include "app/signal_watcher.h"
 #include "core/builtin_command_files.h"
 #include "core/command_line.h"
 #include "core/error.h"
@@ -13,6 +15,7 @@
 #include "core/ini_file.h"
 #include "core/program_dir_lock.h"
 #include "core/session.h"
+#include "core/stop_request.h"
 #include "core/text_format.h"
 #include "jobs/error_end.h"
 #include "jobs/transfer.h"
@@ -155,13 +158,29 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
             break;
     }
     if (handOver) handOver(session, args);
+    // From here SIGINT, SIGTERM and SIGHUP stop the job: it writes its log line and status
+    // files with ErrorCode 67 and the run ends with 128 + the signal.
+    StopRequest& stop = session.transfer.runner.Stop();
+    const SignalWatcher signals(
+        [&stop](int signal) { stop.Request(StopCause::Interrupt, signal); });
     // Nothing is written in the program directory before this point.
-    const ProgramDirLock lock(session.settings.ProgramDir, [&session] {
-        if (session.settings.Debug || ::isatty(STDERR_FILENO) == 1) {
-            std::fputs("kaskom: another run is using this program directory; waiting for it\n",
-                       stderr);
-        }
-    });
+    std::optional<ProgramDirLock> lock;
+    try {
+        lock.emplace(
+            session.settings.ProgramDir,
+            [&session] {
+                if (session.settings.Debug || ::isatty(STDERR_FILENO) == 1) {
+                    std::fputs(
+                        "kaskom: another run is using this program directory; waiting for it\n",
+                        stderr);
+                }
+            },
+            &stop);
+    } catch (const JobStopped&) {
+        // Stopped while another run had the directory: nothing of this run was written
+        // there, and nothing may be.
+        return 128 + stop.Signal();
+    }
     int code = 0;
     bool transferReached = false;
     try {

@@ -59,6 +59,7 @@ constexpr std::array kErrorTexts = {
     ErrorText{64, "Jina chyba, treba meze poli pri vypoctu"},
     ErrorText{65, "Chyba pri ruseni souboru"},
     ErrorText{66, "Preteceni velikosti souboru nebo dat"},
+    ErrorText{67, "Beh programu prerusen"},
     ErrorText{70, "Tohle cmd neumim zatim zpracovat"},
     ErrorText{71, "Chyba parametru funkce"},
     ErrorText{72, "Failed to create event for thread!"},

@@ -11,13 +11,18 @@
 //   // released when `lock` goes out of scope (or the process ends, even by kill -9)
 //
 // The lock is an exclusive flock on "kaskom.lock" in the directory; the file itself is left
-// in place (removing it would let two runs lock different files).
+// in place (removing it would let two runs lock different files). The wait blocks on the
+// holder's closing of the file (inotify), beside the job's stop request: a stopped wait
+// throws JobStopped (core/stop_request.h) whatever the cause, because a run that never had
+// the directory must not write there.
 #pragma once
 
 #include <functional>
 #include <string>
 
 namespace kaskom {
+
+class StopRequest;
 
 /// The lock file's name in the program directory.
 inline constexpr const char* kProgramDirLockName = "kaskom.lock";
@@ -27,9 +32,10 @@ class ProgramDirLock {
     /// Takes the lock for `programDir` ("" is the current directory), waiting as long as
     /// another run holds it; `onWait` runs once, before the wait, when it has to wait.
     /// Raises nothing: when the lock file cannot be created or locked (a read-only
-    /// directory) the run goes on without the lock and Held() is false.
-    explicit ProgramDirLock(const std::string& programDir,
-                            const std::function<void()>& onWait = {});
+    /// directory) the run goes on without the lock and Held() is false. With `stop`, the
+    /// wait ends (JobStopped) as soon as a stop is requested.
+    explicit ProgramDirLock(const std::string& programDir, const std::function<void()>& onWait = {},
+                            const StopRequest* stop = nullptr);
     ~ProgramDirLock();
     ProgramDirLock(ProgramDirLock&& other) noexcept;
     ProgramDirLock& operator=(ProgramDirLock&& other) noexcept;

@@ -11,7 +11,7 @@
 //   joined); the worker and the GUI thread only read it.
 // - JobState: what the header of the current command file, the link and the error end set.
 //   Owner: the worker thread while a job runs (from StartTransfer until
-//   session.transfer.workerFinished is set). The controlling thread writes it only while no
+//   session.transfer.runner has seen the job leave). The controlling thread writes it only while no
 //   worker runs (StartTransfer before it starts the worker, the register search, the port
 //   dialog) and reads it after the worker has finished.
 //

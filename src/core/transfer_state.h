@@ -2,18 +2,18 @@
 //
 // The links (serial, SD card) are plugged in as factories of LinkOperations
 // (link/link_operations.h), and the register search's rewrite of the command files as a
-// FoundValuesWriter: the program sets them at start-up, tests set fakes. The worker
-// thread, its done events and the busy flag live here so that StartTransfer can refuse a
-// second job while one runs and the session can join the worker before it goes away.
+// FoundValuesWriter: the program sets them at start-up, tests set fakes. The job runner
+// (core/job_runner.h: the worker thread and its stop request) and the done events live here
+// so that StartTransfer can refuse a second job while one runs, a time-out or an error end
+// can stop the job, and the session can join the worker before it goes away.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "core/event.h"
+#include "core/job_runner.h"
 #include "core/program_dir_lock.h"
 
 namespace kaskom {
@@ -38,9 +38,6 @@ struct TransferState {
     TransferState() = default;
     TransferState(const TransferState&) = delete;
     TransferState& operator=(const TransferState&) = delete;
-    ~TransferState() {
-        if (worker.joinable()) worker.join();
-    }
 
     LinkFactories links;
     FoundValuesWriter writeFoundValues;
@@ -48,17 +45,15 @@ struct TransferState {
     ManualResetEvent WorkerDoneEvent;
     /// Set by the SdWorker when its command file is finished.
     ManualResetEvent SdDoneEvent;
-    /// Set whenever the worker thread has left its body, success or failure.
-    ManualResetEvent workerFinished;
-    /// True from StartTransfer until the worker thread has left its body.
-    std::atomic<bool> workerRunning{false};
     /// Set by a window, which holds the program directory's lock per job rather than for
     /// the whole process: StartTransfer then takes the lock (waiting for another run) and
     /// the worker lets go of it when it leaves its body. Written by the controlling thread.
     bool lockEachJob = false;
     /// The lock of the running job; owned by the worker from StartTransfer to its end.
     std::optional<ProgramDirLock> jobLock;
-    std::thread worker;
+    /// The worker thread and its stop request; last, so that the job has left before the
+    /// rest goes away.
+    JobRunner runner;
 };
 
 }  // namespace kaskom

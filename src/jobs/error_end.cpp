@@ -1,10 +1,13 @@
 #include "jobs/error_end.h"
 
+#include <optional>
+
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/session.h"
+#include "core/stop_request.h"
 #include "core/text_format.h"
 #include "jobs/command_interpreter.h"
 #include "jobs/result_log.h"
@@ -12,9 +15,9 @@
 namespace kaskom {
 namespace {
 
-void ShowErrorMessage(Session& session) {
+void ShowErrorMessage(Session& session, bool cancelled) {
     const Settings& s = session.settings;
-    if (!(s.WindowShown || s.Debug || s.ReportResult)) return;
+    if (cancelled || !(s.WindowShown || s.Debug || s.ReportResult)) return;
     const std::string text(ErrorMessage(s.ErrorCode));
     session.output.ShowMessage(Sprintf("Chyba %u, %u, LastError %u. \n%s", s.ErrorCode,
                                        s.ErrorPlace, s.LastOsError, text.c_str()),
@@ -31,10 +34,24 @@ void KeepLastWorkFile(Session& session) {
     }
 }
 
+/// The exit code of a failure: an interrupt by a signal ends as shells expect (128 + the
+/// signal); "Zrušit" in the window ends nothing (nothing).
+std::optional<int> ExitCodeOf(const Session& session, std::uint32_t code) {
+    if (code != kErrInterrupted) return static_cast<int>(code);
+    const int signal = session.transfer.runner.Stop().Signal();
+    if (signal == 0) return std::nullopt;
+    return 128 + signal;
+}
+
 void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_t osError,
          const std::string& detail) {
+    // The job stops and leaves first: after the failure nothing more goes on the line, and
+    // no file the job uses is moved under it.
+    JobRunner& runner = session.transfer.runner;
+    if (runner.Running() && !runner.OnWorker()) runner.StopAndJoin(StopCause::Quiet);
+    const std::optional<int> exitCode = ExitCodeOf(session, code);
     if (session.inErrorEnd.exchange(true)) {
-        session.exit.Request(static_cast<int>(code));
+        if (exitCode) session.exit.Request(*exitCode);
         return;
     }
     Settings& s = session.settings;
@@ -49,7 +66,7 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
         // Status files that cannot be written: the exit code still tells the outcome.
     }
     try {
-        ShowErrorMessage(session);
+        ShowErrorMessage(session, !exitCode);
         if (!detail.empty()) session.output.ShowFailureDetail(detail, s.Debug);
         if (s.ShowProgress) session.output.StopProgressIcon(ProgressKind::Transfer);
     } catch (...) {
@@ -60,7 +77,12 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
         ForgetCommandFile(session);
     } catch (...) {
     }
-    session.exit.Request(static_cast<int>(code));
+    if (exitCode) {
+        session.exit.Request(*exitCode);
+    } else {
+        // "Zrušit": the window stays open for the next job.
+        session.inErrorEnd = false;
+    }
 }
 
 }  // namespace

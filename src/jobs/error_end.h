@@ -6,7 +6,9 @@
 // Debug or ReportResult asks for it, hands the output the detail line of the failure
 // (failure_detail.h; the headless output prints it on a terminal or with Debug), removes the
 // progress icon, appends the log line and writes the status files, keeps "work01.tmp" as
-// "wlasterr.tmp", forgets the command file and requests the process exit with the ErrorCode. Links
+// "wlasterr.tmp", forgets the command file and requests the process exit with the ErrorCode (an
+// interrupt, ErrorCode 67: 128 + the signal; the window's "Zrušit": no exit and no box). A job
+// still running on another thread is stopped and has left before any of this. Links
 // close their own resources before (see LinkOperations::Abort). It never throws and never recurses:
 // a failure while writing the status files is swallowed, and a second error end (another thread)
 // only requests the exit.

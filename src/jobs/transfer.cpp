@@ -38,7 +38,7 @@ void WriteTk(Session& session) {
 
 void PauseBetweenCommands(const Session& session) {
     const std::int32_t delay = session.settings.CommandDelay;
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (delay > 0) session.transfer.runner.Stop().Pause(std::chrono::milliseconds(delay));
 }
 
 void EndOfJob(Session& session) {
@@ -73,37 +73,41 @@ bool RunCommands(Session& session, LinkOperations& link, Worker worker, bool hav
     return !(worker == Worker::Serial && session.settings.Simulation);
 }
 
-void WorkerThread(Session& session, std::unique_ptr<LinkOperations> link, Worker worker,
-                  bool haveCommand) {
+/// The body of the job on the runner's worker. A quiet stop (JobStopped) closes the link and
+/// leaves without a word: whoever stopped the job tells its outcome.
+void RunJob(Session& session, std::unique_ptr<LinkOperations> link, Worker worker,
+            bool haveCommand) {
     TransferState& state = session.transfer;
     bool setDone = true;
+    bool stopped = false;
     try {
         setDone = RunCommands(session, *link, worker, haveCommand);
     } catch (const Failure& failure) {
         link->Abort(session);
         RunErrorEnd(session, failure);
+    } catch (const JobStopped&) {
+        link->Abort(session);
+        stopped = true;
     } catch (const std::exception& unexpected) {
         link->Abort(session);
         RunErrorEnd(session, unexpected);
     }
     link.reset();
     state.jobLock.reset();
-    state.workerRunning = false;
+    if (stopped) throw JobStopped{};  // the runner notes how the job left
     if (setDone) (worker == Worker::Serial ? state.WorkerDoneEvent : state.SdDoneEvent).Set();
-    state.workerFinished.Set();
 }
 
 }  // namespace
 
 void JoinTransferWorker(Session& session) {
-    std::thread& worker = session.transfer.worker;
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+    session.transfer.runner.Join();
 }
 
 bool StartTransfer(Session& session) {
     TransferState& state = session.transfer;
     Settings& s = session.settings;
-    if (state.workerRunning) {
+    if (state.runner.Running()) {
         if (s.WindowShown) {
             session.output.ShowMessage("Předchozí komunikace ještě neskončila.",
                                        MessageIcon::Exclamation);
@@ -111,10 +115,15 @@ bool StartTransfer(Session& session) {
         return false;
     }
     JoinTransferWorker(session);
+    // A quiet stop or a "Zrušit" belonged to the job before; an interrupt by a signal ends
+    // the run here.
+    StopRequest& stop = state.runner.Stop();
+    stop.Clear();
+    stop.RaiseIfRequested();
     // A window's job holds the directory's lock from here to the worker's end; a failure
     // before the worker starts lets go of it again.
     std::optional<ProgramDirLock> lock;
-    if (state.lockEachJob) lock.emplace(s.ProgramDir);
+    if (state.lockEachJob) lock.emplace(s.ProgramDir, std::function<void()>(), &stop);
 
     ForgetCommandFile(session);
     s.ErrorCode = 0;
@@ -148,14 +157,15 @@ bool StartTransfer(Session& session) {
         state.SdDoneEvent.Reset();
     }
     WriteTk(session);
-    state.workerFinished.Reset();
     state.jobLock = std::move(lock);
-    state.workerRunning = true;
     try {
-        state.worker =
-            std::thread(WorkerThread, std::ref(session), std::move(link), worker, haveCommand);
+        // The link moves into the job only once the thread runs; shared so that the body
+        // stays copyable.
+        auto shared = std::make_shared<std::unique_ptr<LinkOperations>>(std::move(link));
+        state.runner.Start([&session, shared, worker, haveCommand] {
+            RunJob(session, std::move(*shared), worker, haveCommand);
+        });
     } catch (const std::system_error&) {
-        state.workerRunning = false;
         state.jobLock.reset();
         if (worker == Worker::Serial) RaiseError(kErrSerialThread, 2);
         RaiseError(kErrThreadCreate, 202);
@@ -189,7 +199,17 @@ int RunBuiltInCommandFile(Session& session, std::string_view name,
     ManualResetEvent& done = session.transfer.WorkerDoneEvent;
     const bool ended = done.WaitFor(timeout);
     done.Reset();
-    if (!ended) return 1;
+    if (!ended) {
+        // The job is stopped and has left before the caller reports the time-out: nothing
+        // more goes on the line, and no file of the job is touched under it.
+        JobRunner& runner = session.transfer.runner;
+        runner.StopAndJoin(StopCause::Quiet);
+        if (runner.LastJobStopped()) {
+            runner.Stop().Clear();
+            return 1;
+        }
+        // The job ended by itself meanwhile (or a signal's error end ran): as if in time.
+    }
     JoinTransferWorker(session);
     if (s.ErrorCode != 0) return 2;
     BuiltInSwitches(s) = saved;

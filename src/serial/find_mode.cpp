@@ -1,3 +1,4 @@
+#include "core/session.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
 
@@ -5,7 +6,7 @@ namespace kaskom {
 
 int RunFindMode(Session& session) {
     SerialPort port(session);
-    return RunFindModeOn(session, port, SleepingWait());
+    return RunFindModeOn(session, port, StoppableWait(session.transfer.runner.Stop()));
 }
 
 }  // namespace kaskom

@@ -37,7 +37,7 @@ class SerialLink final : public LinkOperations {
 }  // namespace
 
 std::unique_ptr<LinkOperations> MakeSerialLink(Session& session) {
-    return MakeSerialLinkWithWait(session, SleepingWait());
+    return MakeSerialLinkWithWait(session, StoppableWait(session.transfer.runner.Stop()));
 }
 
 std::unique_ptr<LinkOperations> MakeSerialLinkWithWait(Session& session, LineWait wait) {

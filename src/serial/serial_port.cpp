@@ -39,23 +39,6 @@ std::uint32_t SafeBaud(std::uint32_t baudRate) {
     return std::max<std::uint32_t>(baudRate, 1);
 }
 
-/// Waits until `fd` is ready for `events` or the deadline passes. Returns the revents, 0 on
-/// time-out.
-short WaitReady(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        const auto now = Clock::now();
-        const auto left = deadline > now ? deadline - now : Clock::duration::zero();
-        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
-        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs);
-        timespec timeout{static_cast<time_t>(secs.count()), static_cast<long>(nanos.count())};
-        pollfd entry{fd, events, 0};
-        const int ready = ::ppoll(&entry, 1, &timeout, nullptr);
-        if (ready > 0) return entry.revents;
-        if (ready == 0) return 0;
-        if (errno != EINTR) return POLLERR;
-    }
-}
-
 }  // namespace
 
 PortTimeouts OpeningTimeouts(std::uint32_t baudRate) {
@@ -64,6 +47,10 @@ PortTimeouts OpeningTimeouts(std::uint32_t baudRate) {
 
 PortTimeouts ReadTimeouts(std::uint32_t ms, std::uint32_t baudRate) {
     return {1000, 19200 / SafeBaud(baudRate), ms, 57600 / SafeBaud(baudRate), 10};
+}
+
+const StopRequest& SerialPort::Stop() const {
+    return session_.transfer.runner.Stop();
 }
 
 std::vector<std::uint32_t> SerialPort::SearchedPortNumbers() {
@@ -80,7 +67,9 @@ std::vector<std::uint32_t> SerialPort::SearchedPortNumbers() {
 }
 
 SerialPort::SerialPort(Session& session, LineWait wait)
-    : session_(session), wait_(std::move(wait)) {}
+    : session_(session), wait_(std::move(wait)) {
+    if (!wait_) wait_ = StoppableWait(session.transfer.runner.Stop());
+}
 
 SerialPort::~SerialPort() {
     CloseQuietly();
@@ -216,7 +205,7 @@ bool SerialPort::WriteBytes(std::span<const std::uint8_t> bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            const short ready = WaitReady(fd_, POLLOUT, deadline);
+            const short ready = Stop().WaitReady(fd_, POLLOUT, deadline);
             if (ready == 0) {
                 writeTimedOut_ = true;
                 failed = true;
@@ -242,7 +231,7 @@ bool SerialPort::FillInput() {
                         std::chrono::milliseconds(timeouts_.ReadMultiplier);
     const auto deadline = Clock::now() + budget;
     for (;;) {
-        const short ready = WaitReady(fd_, POLLIN, deadline);
+        const short ready = Stop().WaitReady(fd_, POLLIN, deadline);
         if (ready == 0) return false;
         const ssize_t n = ::read(fd_, input_.data(), input_.size());
         if (n > 0) {
@@ -253,7 +242,10 @@ bool SerialPort::FillInput() {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // A line that went dead (the far end of a pseudo-terminal closed) reports at once
         // and keeps doing so; the read still takes its whole time-out, as silence would.
-        std::this_thread::sleep_until(deadline);
+        const auto now = Clock::now();
+        if (deadline > now) {
+            Stop().Pause(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+        }
         return false;
     }
 }

@@ -5,8 +5,9 @@
 // and flock: a port held by another process counts as busy and the open fails at once), puts it in
 // raw mode with the line settings of Settings, raises DTR and, with a modem configured, dials.
 // Reads hand out one byte at a time and block on one deadline each: the read constant of
-// SetReadTimeout plus the per-byte allowance 19200 / BaudRate. Writes are non-blocking
-// underneath and fail when the whole string cannot be handed to the device before the
+// SetReadTimeout plus the per-byte allowance 19200 / BaudRate. Every wait (reads, writes,
+// pauses) also watches the stop request of the session's job and raises when it is set. Writes are
+// non-blocking underneath and fail when the whole string cannot be handed to the device before the
 // write deadline (WriteTimedOut then tells so). With RawDebug every byte sent or received
 // is copied to "rsdata" while the trace is started. The descriptor is owned: destroying an
 // open SerialPort closes it the way ClosePort does, without raising.
@@ -28,6 +29,7 @@
 namespace kaskom {
 
 struct Session;
+class StopRequest;
 
 /// The five time-out values of a port, in milliseconds.
 struct PortTimeouts {
@@ -54,7 +56,8 @@ inline constexpr std::uint32_t kLineErrorBreak = 0x10;
 
 class SerialPort final : public OpenableLine {
   public:
-    explicit SerialPort(Session& session, LineWait wait = SleepingWait());
+    /// `wait`: the line's pauses; empty: they sleep unless the session's job is stopped.
+    explicit SerialPort(Session& session, LineWait wait = {});
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -94,6 +97,8 @@ class SerialPort final : public OpenableLine {
     /// Line errors counted since the last query, as line-error bits; 0 when unknown.
     std::uint32_t TakeLineErrors();
     bool FillInput();
+    /// The stop request of the session's job, which every wait of the port observes.
+    const StopRequest& Stop() const;
     void Trace(std::span<const std::uint8_t> bytes);
 
     Session& session_;

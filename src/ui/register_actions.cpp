@@ -25,7 +25,7 @@ namespace kaskom {
 
 bool MainWindow::WorkerBusy() {
     // The job's worker reads the settings these actions write: they wait for its end.
-    if (!session_.transfer.workerRunning) return false;
+    if (!session_.transfer.runner.Running()) return false;
     Message(QString::fromUtf8(kJobStillRunning));
     return true;
 }
@@ -75,7 +75,7 @@ void MainWindow::SearchRegister(bool tenTerminals) {
         if (tenTerminals) {
             FindRegisterTerminals(session_, port, 10);
         } else {
-            FindRegisterFromMenu(session_, port, SleepingWait());
+            FindRegisterFromMenu(session_, port, StoppableWait(session_.transfer.runner.Stop()));
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "utilities/utility_context.h"
 
+#include "core/session.h"
 #include "serial/line_wait.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
@@ -15,7 +16,7 @@ std::tm LocalNow() {
 
 void SearchRegisterOnPorts(Session& session) {
     SerialPort port(session);
-    FindRegister(session, port, SleepingWait());
+    FindRegister(session, port, StoppableWait(session.transfer.runner.Stop()));
 }
 
 }  // namespace kaskom

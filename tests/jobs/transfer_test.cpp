@@ -32,7 +32,7 @@ struct LinkJournal {
     std::vector<std::string> events;        ///< "begin", "perform /10-00/", "after", "end", "abort"
     std::vector<std::string> logAtPerform;  ///< the log's content when each command began
     std::vector<Clock::time_point> performedAt;
-    ManualResetEvent release;  ///< Perform waits for it when `hold` is set
+    ManualResetEvent release;  ///< Perform waits for it when `hold` is set, as on a line
     bool hold = false;
     std::uint32_t failCode = 0;  ///< raised by Perform of the command with this digit
     char failDigit = 0;
@@ -59,7 +59,7 @@ class FakeLink : public LinkOperations {
             journal_.logAtPerform.push_back(dir_.Exists("era.log") ? dir_.Read("era.log") : "");
         }
         journal_.Add("perform " + session.command.CommandText);
-        if (journal_.hold) journal_.release.WaitFor(kDeadline);
+        if (journal_.hold) Hold(session);
         if (journal_.failCode != 0 && session.command.CommandDigit == journal_.failDigit) {
             RaiseError(journal_.failCode, 9);
         }
@@ -69,6 +69,14 @@ class FakeLink : public LinkOperations {
     void Abort(Session&) noexcept override { journal_.Add("abort"); }
 
   private:
+    /// Waits for the release the way a wait on the line does: a stop ends it at once.
+    void Hold(const Session& session) {
+        const auto deadline = Clock::now() + kDeadline;
+        while (!journal_.release.WaitFor(milliseconds(2)) && Clock::now() < deadline) {
+            session.transfer.runner.Stop().RaiseIfRequested();
+        }
+    }
+
     LinkJournal& journal_;
     test::TempDir& dir_;
 };
@@ -93,8 +101,7 @@ class TransferTest : public ::testing::Test, public test::JobsFixture {
         } catch (const Failure& failure) {
             RunErrorEnd(session, failure);
         }
-        EXPECT_TRUE(session.exit.Code().has_value() ||
-                    session.transfer.workerFinished.WaitFor(kDeadline));
+        EXPECT_TRUE(session.exit.Code().has_value() || session.transfer.runner.WaitFor(kDeadline));
         JoinTransferWorker(session);
         return session.exit.Code();
     }
@@ -201,7 +208,7 @@ TEST_F(TransferTest, SecondStartWhileRunningIsRefused) {
     EXPECT_EQ(output.Messages().size(), 1u);
     s.WindowShown = false;
     journal.release.Set();
-    ASSERT_TRUE(session.transfer.workerFinished.WaitFor(kDeadline));
+    ASSERT_TRUE(session.transfer.runner.WaitFor(kDeadline));
     JoinTransferWorker(session);
     EXPECT_EQ(session.exit.Code(), 0);
     EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), std::string("begin")), 1);
@@ -223,7 +230,7 @@ TEST_F(TransferTest, WindowJobHoldsTheDirectoryLockUntilItsWorkerEnds) {
     ASSERT_TRUE(StartTransfer(session));
     EXPECT_FALSE(LockFree(dir));
     journal.release.Set();
-    ASSERT_TRUE(session.transfer.workerFinished.WaitFor(kDeadline));
+    ASSERT_TRUE(session.transfer.runner.WaitFor(kDeadline));
     JoinTransferWorker(session);
     EXPECT_TRUE(LockFree(dir));
 }
@@ -267,10 +274,17 @@ TEST_F(TransferTest, BuiltInCommandFileTimesOutOrFails) {
     s.RunCommandFile = false;
     dir.Write("glog1.cmx", "000001,1,7,1,era\r\n/10-00/;GLOGO1\r\n");
     journal.hold = true;
+    const auto start = Clock::now();
     EXPECT_EQ(RunBuiltInCommandFile(session, "glog1.cmx", milliseconds(50)), 1);
-    EXPECT_EQ(s.CommandExtension, "cmx");  // left switched
-    journal.release.Set();
-    ASSERT_TRUE(session.transfer.workerFinished.WaitFor(kDeadline));
+    // The job was stopped and has left before the time-out is told: it closed its link,
+    // wrote no log line and requested no exit; the caller reports the outcome.
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_FALSE(session.transfer.runner.Running());
+    EXPECT_EQ(journal.Events(), (std::vector<std::string>{"begin", "perform /10-00/", "abort"}));
+    EXPECT_FALSE(dir.Exists("era.log") && !dir.Read("era.log").empty());
+    EXPECT_FALSE(session.exit.Code().has_value());
+    EXPECT_FALSE(session.transfer.runner.Stop().Requested());  // the next job may start
+    EXPECT_EQ(s.CommandExtension, "cmx");                      // left switched
 
     journal.hold = false;
     journal.failCode = 42;

@@ -57,7 +57,7 @@ TEST_F(RunTest, CtrlORunsTheChosenCommandFileAgainstTheRegister) {
     chosen = Path("t.cmd");
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.JobsDone == 1; }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.transfer.workerRunning; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.transfer.runner.Running(); }, 5000));
     EXPECT_EQ(window->windowTitle(), "Komunikace s ER-A280N/F - t.cmd");
     EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
     EXPECT_EQ(dir.Read("err"), "0");

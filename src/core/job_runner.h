@@ -1,0 +1,61 @@
+// JobRunner: the one thread a job runs on, and the request that stops it.
+//
+// A job (a command file's transfer, a built-in transfer of a utility) runs on the runner's
+// worker thread. Every wait of the job observes Stop() (core/stop_request.h), so that a
+// stop takes effect at once wherever the job is; whoever stopped it then waits for it to
+// leave before touching what the job uses:
+//
+//   runner.Start([&] { ... the job ... });   // JobStopped thrown inside ends it quietly
+//   if (!runner.WaitFor(timeout)) runner.StopAndJoin(StopCause::Quiet);
+//
+// One job at a time: Start refuses while one runs. The destructor waits for the job.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/event.h"
+#include "core/stop_request.h"
+
+namespace kaskom {
+
+class JobRunner {
+  public:
+    JobRunner() = default;
+    ~JobRunner() { Join(); }
+    JobRunner(const JobRunner&) = delete;
+    JobRunner& operator=(const JobRunner&) = delete;
+
+    StopRequest& Stop() { return stop_; }
+    const StopRequest& Stop() const { return stop_; }
+
+    /// Runs `body` on the worker thread; false, running nothing, while a job runs. A
+    /// JobStopped that leaves `body` ends the job quietly; the body catches the rest.
+    /// Raises std::system_error when no thread can be started.
+    bool Start(std::function<void()> body);
+    /// True from Start until the body has left.
+    bool Running() const { return running_; }
+    /// True when the last job left through a quiet stop (JobStopped), not by itself.
+    bool LastJobStopped() const { return lastStopped_; }
+    /// True on the worker thread itself.
+    bool OnWorker() const;
+    /// Waits at most `timeout` for the body to leave; true when it has (or none ran).
+    bool WaitFor(std::chrono::milliseconds timeout);
+    /// Waits for the body to leave and joins the thread; does nothing on the worker itself.
+    void Join();
+    /// Requests the stop and waits for the job to leave (not on the worker itself).
+    void StopAndJoin(StopCause cause, int signal = 0);
+
+  private:
+    StopRequest stop_;
+    ManualResetEvent finished_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> lastStopped_{false};
+    /// Set by the worker itself first thing, so that it can tell itself apart at once.
+    std::atomic<std::thread::id> workerId_{};
+    std::thread worker_;  ///< touched by the controlling thread only
+};
+
+}  // namespace kaskom
