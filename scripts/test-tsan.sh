@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds KASKOM with ThreadSanitizer in build-tsan/ and runs the tests where threads meet:
-# the window's tests (transfers on a worker while the window paints) and the job tests.
+# the window's tests (jobs on the job runner while the window paints), the job runner and
+# its stop request, the job tests and the utilities' tests (built-in transfers stopped by
+# their time-outs).
 # A data race fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_TSAN=ON
-cmake --build build-tsan --target ui_window_tests jobs_tests kaskom kaskom-gui kaskom-sim
+cmake --build build-tsan --target ui_window_tests jobs_tests core_tests utilities_tests kaskom \
+    kaskom-gui kaskom-sim
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ui/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-tsan --output-on-failure --timeout 300 -R 'WindowTest|RunTest|TerminalTest|RewriteTest|WindowProgramTest|Transfer' "$@"
+ctest --test-dir build-tsan --output-on-failure --timeout 300 \
+    -R 'WindowTest|RunTest|JobsTest|TerminalTest|RewriteTest|WindowProgramTest|Transfer|JobRunner|StopRequest|ProgramDirLock|BuiltIn|Clock|Firmware|Logo|Vat|Plu' "$@"

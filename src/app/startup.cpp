@@ -161,7 +161,7 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
     // From here SIGINT, SIGTERM and SIGHUP stop the job: it writes its log line and status
     // files with ErrorCode 67 and the run ends with 128 + the signal.
     StopRequest& stop = session.transfer.runner.Stop();
-    const SignalWatcher signals(
+    const SignalWatcher signalWatcher(
         [&stop](int signal) { stop.Request(StopCause::Interrupt, signal); });
     // Nothing is written in the program directory before this point.
     std::optional<ProgramDirLock> lock;

@@ -7,6 +7,7 @@ namespace kaskom {
 bool JobRunner::Start(std::function<void()> body) {
     if (running_) return false;
     Join();
+    stop_.Clear();
     finished_.Reset();
     lastStopped_ = false;
     running_ = true;
@@ -37,6 +38,10 @@ bool JobRunner::OnWorker() const {
 bool JobRunner::WaitFor(std::chrono::milliseconds timeout) {
     if (!worker_.joinable()) return true;
     return finished_.WaitFor(timeout);
+}
+
+void JobRunner::WaitIdle() {
+    if (running_) finished_.Wait();
 }
 
 void JobRunner::Join() {

@@ -31,8 +31,9 @@ class JobRunner {
     StopRequest& Stop() { return stop_; }
     const StopRequest& Stop() const { return stop_; }
 
-    /// Runs `body` on the worker thread; false, running nothing, while a job runs. A
-    /// JobStopped that leaves `body` ends the job quietly; the body catches the rest.
+    /// Runs `body` on the worker thread; false, running nothing, while a job runs. The job
+    /// starts without the stop of an earlier one (a signal's interrupt stays). A JobStopped
+    /// that leaves `body` ends the job quietly; the body catches the rest.
     /// Raises std::system_error when no thread can be started.
     bool Start(std::function<void()> body);
     /// True from Start until the body has left.
@@ -43,6 +44,9 @@ class JobRunner {
     bool OnWorker() const;
     /// Waits at most `timeout` for the body to leave; true when it has (or none ran).
     bool WaitFor(std::chrono::milliseconds timeout);
+    /// Waits until no job runs, without joining (any thread but the worker: a signal's
+    /// watcher waits here for the stopped job).
+    void WaitIdle();
     /// Waits for the body to leave and joins the thread; does nothing on the worker itself.
     void Join();
     /// Requests the stop and waits for the job to leave (not on the worker itself).

@@ -35,6 +35,10 @@ struct Session {
     /// Set once this run has created work01.tmp: the error end keeps only a work file of
     /// its own as wlasterr.tmp, never one another run left behind.
     std::atomic<bool> receivedWorkFileCreated{false};
+    /// Set while the window of kaskom-gui is open: the error end shows its box also while a
+    /// built-in transfer has switched WindowShown off, so that a failing utility never ends
+    /// the program without a word.
+    std::atomic<bool> windowOpen{false};
     /// Set while the error end runs, so that a failure inside it cannot recurse.
     std::atomic<bool> inErrorEnd{false};
     /// The transfer worker; declared last so that its thread is joined before the rest of

@@ -67,6 +67,14 @@ void StopRequest::Clear() noexcept {
     cause_ = StopCause::None;
 }
 
+void StopRequest::ClearQuiet() noexcept {
+    std::lock_guard lock(mutex_);
+    if (cause_ != StopCause::Quiet) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
+    cause_ = StopCause::None;
+}
+
 void StopRequest::Raise() const {
     std::unique_lock lock(mutex_);
     const StopCause cause = cause_;

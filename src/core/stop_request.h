@@ -58,6 +58,8 @@ class StopRequest {
     /// Forgets a quiet stop or a "Zrušit" once its job has left (before the next job); an
     /// interrupt by a signal stays.
     void Clear() noexcept;
+    /// Forgets a quiet stop only (a time-out whose job has left); any interrupt stays.
+    void ClearQuiet() noexcept;
 
     /// Unwinds the job: JobStopped for a quiet stop, ErrorCode 67 for an interrupt.
     [[noreturn]] void Raise() const;

@@ -17,7 +17,7 @@ namespace {
 
 void ShowErrorMessage(Session& session, bool cancelled) {
     const Settings& s = session.settings;
-    if (cancelled || !(s.WindowShown || s.Debug || s.ReportResult)) return;
+    if (cancelled || !(s.WindowShown || session.windowOpen || s.Debug || s.ReportResult)) return;
     const std::string text(ErrorMessage(s.ErrorCode));
     session.output.ShowMessage(Sprintf("Chyba %u, %u, LastError %u. \n%s", s.ErrorCode,
                                        s.ErrorPlace, s.LastOsError, text.c_str()),

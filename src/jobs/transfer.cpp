@@ -107,7 +107,10 @@ void JoinTransferWorker(Session& session) {
 bool StartTransfer(Session& session) {
     TransferState& state = session.transfer;
     Settings& s = session.settings;
-    if (state.runner.Running()) {
+    // On the runner's worker (a job of the window, a utility's built-in transfer there) the
+    // transfer runs inline: that job already holds the directory.
+    const bool onWorker = state.runner.OnWorker();
+    if (state.runner.Running() && !onWorker) {
         if (s.WindowShown) {
             session.output.ShowMessage("Předchozí komunikace ještě neskončila.",
                                        MessageIcon::Exclamation);
@@ -115,15 +118,15 @@ bool StartTransfer(Session& session) {
         return false;
     }
     JoinTransferWorker(session);
-    // A quiet stop or a "Zrušit" belonged to the job before; an interrupt by a signal ends
-    // the run here.
+    // A quiet stop or a "Zrušit" belonged to the job before (the runner forgets them when
+    // it starts the next one); an interrupt by a signal ends the run here.
     StopRequest& stop = state.runner.Stop();
-    stop.Clear();
+    if (!onWorker) stop.Clear();
     stop.RaiseIfRequested();
-    // A window's job holds the directory's lock from here to the worker's end; a failure
-    // before the worker starts lets go of it again.
+    // A job started with lockEachJob holds the directory's lock from here to the worker's
+    // end; a failure before the worker starts lets go of it again.
     std::optional<ProgramDirLock> lock;
-    if (state.lockEachJob) lock.emplace(s.ProgramDir, std::function<void()>(), &stop);
+    if (state.lockEachJob && !onWorker) lock.emplace(s.ProgramDir, std::function<void()>(), &stop);
 
     ForgetCommandFile(session);
     s.ErrorCode = 0;
@@ -157,6 +160,10 @@ bool StartTransfer(Session& session) {
         state.SdDoneEvent.Reset();
     }
     WriteTk(session);
+    if (onWorker) {
+        RunJob(session, std::move(link), worker, haveCommand);
+        return true;
+    }
     state.jobLock = std::move(lock);
     try {
         // The link moves into the job only once the thread runs; shared so that the body
@@ -183,6 +190,35 @@ auto BuiltInSwitches(Configuration& c) {
 }
 using BuiltInSwitchValues = std::tuple<bool, bool, bool, bool, bool, bool, bool, std::string>;
 
+/// A built-in transfer on the runner's worker (a utility of the window): the job runs on
+/// this thread, and a watchdog stops it quietly when `timeout` passes. Returns 1 (time-out)
+/// or 2 (failed, its error end has run), nothing when the job ended well.
+std::optional<int> RunInline(Session& session, std::chrono::milliseconds timeout) {
+    StopRequest& stop = session.transfer.runner.Stop();
+    ManualResetEvent ended;
+    std::thread watchdog([&stop, &ended, timeout] {
+        if (!ended.WaitFor(timeout)) stop.Request(StopCause::Quiet);
+    });
+    bool stopped = false;
+    try {
+        StartTransfer(session);
+    } catch (const JobStopped&) {
+        stopped = true;
+    } catch (...) {
+        ended.Set();
+        watchdog.join();
+        stop.ClearQuiet();
+        throw;
+    }
+    ended.Set();
+    watchdog.join();
+    // A watchdog that fired just as the job ended leaves nothing behind either.
+    stop.ClearQuiet();
+    if (stopped) return 1;
+    if (session.settings.ErrorCode != 0) return 2;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunBuiltInCommandFile(Session& session, std::string_view name,
@@ -194,6 +230,12 @@ int RunBuiltInCommandFile(Session& session, std::string_view name,
     s.ReportResult = false;
     s.CommandExtension = "cmx";
     s.CommandFileName = std::string(name);
+    if (session.transfer.runner.OnWorker()) {
+        const std::optional<int> outcome = RunInline(session, timeout);
+        if (outcome) return *outcome;
+        BuiltInSwitches(s) = saved;
+        return 0;
+    }
     if (!StartTransfer(session)) return 1;
 
     ManualResetEvent& done = session.transfer.WorkerDoneEvent;
@@ -205,7 +247,7 @@ int RunBuiltInCommandFile(Session& session, std::string_view name,
         JobRunner& runner = session.transfer.runner;
         runner.StopAndJoin(StopCause::Quiet);
         if (runner.LastJobStopped()) {
-            runner.Stop().Clear();
+            runner.Stop().ClearQuiet();
             return 1;
         }
         // The job ended by itself meanwhile (or a signal's error end ran): as if in time.

@@ -12,9 +12,12 @@
 #include <QVBoxLayout>
 
 #include "core/error.h"
+#include "core/program_dir_lock.h"
+#include "core/stop_request.h"
 #include "jobs/error_end.h"
 #include "ui/editor.h"
 #include "ui/find_dialog.h"
+#include "ui/job_bar.h"
 #include "ui/progress_tray.h"
 #include "ui/qt_output.h"
 #include "ui/qt_utility_dialogs.h"
@@ -55,6 +58,7 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
       upper_(new Editor),
       lower_(new Editor),
       upperStack_(new QStackedWidget),
+      jobBar_(new JobBar),
       chooser_(DefaultChooser),
       dialogs_(std::make_unique<QtUtilityDialogs>(
           this, [this](const FileChoice& choice) { return Choose(choice); })),
@@ -68,7 +72,11 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
     layout->setSpacing(2);
     layout->addWidget(upperStack_, 1);
     layout->addWidget(lower_, 1);
+    layout->addWidget(jobBar_);
     setCentralWidget(central);
+    connect(jobBar_, &JobBar::CancelRequested, this,
+            [this] { session_.transfer.runner.Stop().Request(StopCause::Interrupt, 0); });
+    connect(&output_, &QtOutput::TransferProgressed, jobBar_, &JobBar::SetText);
     BuildMenus();
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     output_.SetOwner(this);
@@ -224,7 +232,58 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing through the frame ends the program without asking about the editor's text.
     if (findDialog_) findDialog_->close();
     event->accept();
+    // A running job finishes first: when it fails, its error code is the program's.
+    if (session_.transfer.runner.Running()) {
+        closeWhenJobEnds_ = true;
+        return;
+    }
     session_.exit.Request(0);
+}
+
+void MainWindow::StartJob(const QString& text, std::function<void()> job) {
+    if (WorkerBusy()) return;
+    jobBar_->Begin(text);
+    bool started = false;
+    Guarded([&] {
+        started = session_.transfer.runner.Start([this, text, job = std::move(job)] {
+            // Tells the window whichever way the job leaves (a stop included).
+            struct EndNotice {
+                MainWindow* window;
+                ~EndNotice() {
+                    QMetaObject::invokeMethod(
+                        window, [w = window] { w->JobEnded(); }, Qt::QueuedConnection);
+                }
+            } notice{this};
+            try {
+                const ProgramDirLock lock(
+                    session_.settings.ProgramDir,
+                    [this] { PostJobText(QString::fromUtf8(kWaitingForOtherRun)); },
+                    &session_.transfer.runner.Stop());
+                PostJobText(text);
+                job();
+            } catch (const Failure& failure) {
+                RunErrorEnd(session_, failure);
+            } catch (const std::exception& unexpected) {
+                RunErrorEnd(session_, unexpected);
+            }
+        });
+    });
+    if (!started) jobBar_->End();
+}
+
+void MainWindow::PostJobText(const QString& text) {
+    QMetaObject::invokeMethod(
+        jobBar_,
+        [bar = QPointer<JobBar>(jobBar_), text] {
+            if (bar) bar->SetText(text);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::JobEnded() {
+    if (session_.transfer.runner.Running()) return;  // a newer job has the bar
+    jobBar_->End();
+    if (closeWhenJobEnds_) session_.exit.Request(0);
 }
 
 void MainWindow::Guarded(const std::function<void()>& action) {

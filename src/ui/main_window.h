@@ -1,9 +1,13 @@
 // MainWindow: the program's window: the status screen above, the editor below, the menu.
 //
-// The menu entries carry their exact texts and accelerators; each action runs on the GUI
-// thread. Actions of other parts of the program that fail end the program through the error
-// end (the box is shown, then the program ends with the error code), as everywhere. File
-// choosers are replaceable so that tests can pick files without a dialog.
+// The menu entries carry their exact texts and accelerators. What uses the register or the
+// program directory (command files, the utilities, the register search) runs as a job on
+// the session's job runner, never on the GUI thread: the job takes the directory's lock
+// there, the bar below the editors (job_bar.h) says what it waits for or how far the
+// transfer is, and its "Zrušit" stops the job. The rest runs on the GUI thread. Actions of
+// other parts of the program that fail end the program through the error end (the box is
+// shown, then the program ends with the error code), as everywhere. File choosers are
+// replaceable so that tests can pick files without a dialog.
 //
 //   MainWindow window(session, output);
 //   window.show();
@@ -23,6 +27,7 @@ class QStackedWidget;
 namespace kaskom {
 
 class Editor;
+class JobBar;
 class QtOutput;
 class QtUtilityDialogs;
 struct UtilityContext;
@@ -67,6 +72,10 @@ class MainWindow : public QMainWindow {
     bool SaveTo(const QString& path);
     /// Runs a command file as "Otevři a komunikuj" does after the chooser.
     void Communicate(const QString& path);
+    /// Runs the current command file (session.settings.CommandFileName) as a job.
+    void CommunicateCurrent();
+    /// The bar shown while a job runs.
+    JobBar* Jobs() const { return jobBar_; }
     /// "Text nenalezen!" searches with the dialog's text, as its buttons do.
     void FindNext(const QString& what);
     void ReplaceNext(const QString& what, const QString& with);
@@ -101,7 +110,6 @@ class MainWindow : public QMainWindow {
     void FindNextOrAsk();
     void ChooseFont();
     // Akce and Nápověda
-    void CommunicateCurrent();
     void OpenAndCommunicate();
     void Rewrite(unsigned what);
     void VerifyJournalFile();
@@ -110,6 +118,13 @@ class MainWindow : public QMainWindow {
     void RunUtility(const std::function<void(UtilityContext&)>& utility, bool usesRegister = true);
     /// True (with a message) while a job's worker runs.
     bool WorkerBusy();
+    /// Runs `job` on the job runner under the directory's lock; `text` tells what it does.
+    /// A failure inside runs the error end there.
+    void StartJob(const QString& text, std::function<void()> job);
+    /// Sets the bar's text from any thread.
+    void PostJobText(const QString& text);
+    /// On the GUI thread once the job has left.
+    void JobEnded();
     void DateAndTime();
     void ShowHelp();
     void ShowAbout();
@@ -126,6 +141,9 @@ class MainWindow : public QMainWindow {
     Editor* upper_;
     Editor* lower_;
     QStackedWidget* upperStack_;
+    JobBar* jobBar_;
+    /// The window was closed while a job ran: the program ends once the job has left.
+    bool closeWhenJobEnds_ = false;
     std::map<QString, QAction*> actions_;
     FileChooser chooser_;
     QString currentFile_;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "core/progress_line.h"
 #include "ui/cp1250.h"
 #include "ui/progress_tray.h"
 #include "ui/window_texts.h"
@@ -144,11 +145,27 @@ void QtOutput::PortOpenChanged(bool open) noexcept {
     emit PortStateChanged(open);
 }
 
+void QtOutput::ShowTransferProgress(const TransferProgress& progress) {
+    std::chrono::steady_clock::time_point start;
+    {
+        std::lock_guard lock(screenMutex_);
+        start = transferStart_;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    constexpr std::size_t kWidth = 100;
+    emit TransferProgressed(QString::fromUtf8(FormatProgressLine(progress, elapsed, kWidth)));
+}
+
 void QtOutput::Beep(std::int32_t) {
     Post([] { QApplication::beep(); });
 }
 
 void QtOutput::StartProgressIcon(ProgressKind kind, int divisor) {
+    if (kind == ProgressKind::Transfer) {
+        std::lock_guard lock(screenMutex_);
+        transferStart_ = std::chrono::steady_clock::now();
+    }
     Post([this, kind, divisor] { tray_->Start(kind, divisor); });
 }
 

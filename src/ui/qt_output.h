@@ -8,13 +8,16 @@
 // stored as CP1250 bytes, as on the register's side.
 //
 // Once the program is ending (Close), boxes raised by a worker no longer wait: they take
-// the default answer, so that the worker can finish while no event loop runs.
+// the default answer, so that the worker can finish while no event loop runs. A transfer's
+// progress comes out as one line (TransferProgressed) that the window shows below its
+// editors.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -50,6 +53,8 @@ class QtOutput : public QObject, public Output {
     void ProgressTick(ProgressKind kind) override;
     void StopProgressIcon(ProgressKind kind) override;
     void PortOpenChanged(bool open) noexcept override;
+    /// The progress line of the transfer (core/progress_line.h), handed to the window.
+    void ShowTransferProgress(const TransferProgress& progress) override;
 
     /// The owner of the boxes (the main window); null: boxes without owner.
     void SetOwner(QWidget* owner) { owner_ = owner; }
@@ -65,6 +70,8 @@ class QtOutput : public QObject, public Output {
     /// The screen changed; emitted at most once until the next Snapshot.
     void ScreenChanged();
     void PortStateChanged(bool open);
+    /// A transfer's progress line ("/20-00/11/  12 blocks  11.3 KiB  1.9 KiB/s  0:06").
+    void TransferProgressed(const QString& line);
 
   private:
     struct Pending;
@@ -77,6 +84,7 @@ class QtOutput : public QObject, public Output {
     StatusScreen screen_;
     mutable bool changeSignalled_ = false;  ///< a ScreenChanged is on its way
     bool portOpen_ = false;
+    std::chrono::steady_clock::time_point transferStart_;  ///< under screenMutex_
 
     std::mutex waitMutex_;
     std::condition_variable answered_;

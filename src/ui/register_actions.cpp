@@ -31,7 +31,9 @@ bool MainWindow::WorkerBusy() {
 }
 
 void MainWindow::CommunicateCurrent() {
-    Guarded([this] { StartTransfer(session_); });
+    if (WorkerBusy()) return;  // the job may be writing the settings read here
+    const QString name = QString::fromStdString(session_.settings.CommandFileName);
+    StartJob(QString::fromUtf8(kCommunicating).arg(name), [this] { StartTransfer(session_); });
 }
 
 void MainWindow::OpenAndCommunicate() {
@@ -68,9 +70,7 @@ void MainWindow::VerifyJournalFile() {
 }
 
 void MainWindow::SearchRegister(bool tenTerminals) {
-    if (WorkerBusy()) return;
-    Guarded([this, tenTerminals] {
-        const ProgramDirLock lock(session_.settings.ProgramDir);
+    StartJob(QString::fromUtf8(kSearchingRegister), [this, tenTerminals] {
         SerialPort port(session_);
         if (tenTerminals) {
             FindRegisterTerminals(session_, port, 10);
@@ -82,9 +82,13 @@ void MainWindow::SearchRegister(bool tenTerminals) {
 
 void MainWindow::RunUtility(const std::function<void(UtilityContext&)>& utility,
                             bool usesRegister) {
-    // The utilities run on the GUI thread and block it, as the register's transfers
-    // expect; the job's worker must have ended before they use the register.
-    if (usesRegister && WorkerBusy()) return;
+    // A utility that uses the register runs as a job: from its first to its last write it
+    // holds the directory, its built-in transfers run on the job's thread, and its
+    // questions come to the GUI thread and wait for the answer there.
+    if (usesRegister) {
+        StartJob(QString::fromUtf8(kRunningUtility), [this, utility] { utility(*utilities_); });
+        return;
+    }
     Guarded([this, &utility] { utility(*utilities_); });
 }
 

@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "app/handover.h"
+#include "app/signal_watcher.h"
 #include "core/builtin_command_files.h"
 #include "core/command_line.h"
 #include "core/error.h"
 #include "core/ini_file.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "core/stop_request.h"
 #include "jobs/error_end.h"
 #include "jobs/transfer.h"
 #include "ui/main_window.h"
@@ -50,6 +52,7 @@ void Start(Session& session, MainWindow& window, const SingleActions& actions,
     // nothing to run would be an idle process nobody can end.
     if (!s.RunCommandFile && !SingleActionAsked(s)) s.WindowShown = true;
     if (s.WindowShown) window.show();
+    session.windowOpen = s.WindowShown;
     PrintSettingsIfDebug(session);
     if (const int code = RunSingleAction(session, actions); code >= 0) {
         session.exit.Request(code);
@@ -57,7 +60,7 @@ void Start(Session& session, MainWindow& window, const SingleActions& actions,
     }
     if (s.RunCommandFile) {
         transferReached = true;
-        StartTransfer(session);
+        window.CommunicateCurrent();
     }
     WriteBuiltInCommandFiles(session);
 }
@@ -88,8 +91,16 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     if (outcome.action != CommandLineAction::Run) {
         return outcome.action == CommandLineAction::Exit ? outcome.exitCode : 0;
     }
-    // The window stands open without holding the directory: each job takes its lock.
-    session.transfer.lockEachJob = true;
+    // SIGINT, SIGTERM and SIGHUP stop the job as "Zrušit" does, and then end the program
+    // with 128 + the signal (the job's error end has written the log line by then).
+    const SignalWatcher signalWatcher([&session](int signal) {
+        JobRunner& runner = session.transfer.runner;
+        runner.Stop().Request(StopCause::Interrupt, signal);
+        runner.WaitIdle();
+        session.exit.Request(128 + signal);
+    });
+    // The window stands open without holding the directory: each job takes its lock on the
+    // job runner's thread (MainWindow::StartJob).
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow window(session, output);
     if (windowMade) windowMade(window);

@@ -2,7 +2,8 @@
 //
 // Order: check the system, parse the command line, set the defaults, read KASKOM.INI, show
 // the window (always when no command file is named), run a single-action mode or start the
-// command file's transfer, write the missing built-in command files, then run the event loop
+// command file's transfer as a job of the window, write the missing built-in command files,
+// then run the event loop
 // until the run ends: the window closed (exit code 0), the job done in the background, a
 // single action finished, or a failure on any thread, whose box is shown first. The exit
 // code is the same as the headless program's.

@@ -14,6 +14,11 @@ inline constexpr const char* kTextNotFound = "Text nenalezen!";
 inline constexpr const char* kNoRegisterFound =
     "Nenalezl jsem zadnou pokladnu.\nZkuste hledání opakovat.\n";
 inline constexpr const char* kJobStillRunning = "Předchozí komunikace ještě neskončila.";
+inline constexpr const char* kWaitingForOtherRun =
+    "Čekám, až skončí jiný běh programu v této složce…";
+inline constexpr const char* kSearchingRegister = "Hledám pokladnu…";
+inline constexpr const char* kCommunicating = "Komunikuji: %1…";
+inline constexpr const char* kRunningUtility = "Pracuji s pokladnou…";
 inline constexpr const char* kProgramVersion = "4.70";
 
 }  // namespace kaskom

@@ -92,6 +92,50 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
     return result;
 }
 
+SteeredProcess::SteeredProcess(const std::vector<std::string>& argv, const Environment& environment,
+                               const std::string& errorFile)
+    : errorFile_(errorFile) {
+    const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = Spawn(argv, environment, -1, err);
+    if (err >= 0) ::close(err);
+    pidFd_ = OpenPidFd(pid_);
+}
+
+SteeredProcess::~SteeredProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    ::close(pidFd_);
+}
+
+void SteeredProcess::Signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
+ProcessResult SteeredProcess::Wait(std::chrono::milliseconds deadline, int* signalled) {
+    ProcessResult result;
+    const auto start = Clock::now();
+    pollfd entry{pidFd_, POLLIN, 0};
+    if (pid_ <= 0 || ::poll(&entry, 1, static_cast<int>(deadline.count())) <= 0) return result;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    result.exitCode = ExitCodeOf(status);
+    if (signalled != nullptr) *signalled = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const int err = ::open(errorFile_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (err >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(err, buffer, sizeof buffer)) > 0;) {
+            result.errorOutput.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(err);
+    }
+    return result;
+}
+
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
                                      const std::string& errorFile) {
     int pipeFds[2];

@@ -28,6 +28,28 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& environment,
                          std::chrono::milliseconds deadline);
 
+/// A program that a test steers while it runs (signals) and then waits for.
+class SteeredProcess {
+  public:
+    /// Starts `argv` with `environment` added to ours; standard error goes to `errorFile`.
+    SteeredProcess(const std::vector<std::string>& argv, const Environment& environment,
+                   const std::string& errorFile);
+    /// Kills a process that is still running.
+    ~SteeredProcess();
+    SteeredProcess(const SteeredProcess&) = delete;
+    SteeredProcess& operator=(const SteeredProcess&) = delete;
+
+    void Signal(int signal) const;
+    /// Waits at most `deadline` for the end; the exit code (-1: killed at the deadline),
+    /// `signalled` the signal that ended it (0 when it exited), the time since this call.
+    ProcessResult Wait(std::chrono::milliseconds deadline, int* signalled = nullptr);
+
+  private:
+    pid_t pid_ = -1;
+    int pidFd_ = -1;
+    std::string errorFile_;
+};
+
 class BackgroundProcess {
   public:
     /// Starts `argv`; its standard error goes to `errorFile`.

@@ -2,7 +2,6 @@
 // that sends at the pace of 38400 baud takes the wire time of its bytes plus the prescribed
 // waits (DTR settling, the pause before reading), within 3 %.
 #include <cstdio>
-#include <fstream>
 
 #include "core/text_format.h"
 #include "serial_run.h"
@@ -21,30 +20,12 @@ constexpr double kPrescribedMs = 111.0;
 /// Bytes the register sends besides its blocks: ACK, ACK, ENQ and the closing EOT.
 constexpr std::size_t kControlBytes = 4;
 
-class DownloadSpeed : public SerialRun {
-  protected:
-    /// Replaces the register's PLU file by `kItems` items made from its first record.
-    void FillPluFile() {
-        std::ifstream in(Memory() / "11.set");
-        std::string header, record, line;
-        while (std::getline(in, line)) {
-            if (line.rfind("H ", 0) == 0) header = line;
-            if (line.rfind("R ", 0) == 0 && record.empty()) record = line.substr(2);
-        }
-        ASSERT_FALSE(header.empty());
-        ASSERT_GE(record.size(), 16u);
-        std::ofstream out(Memory() / "11.set", std::ios::trunc);
-        out << header << "\n";
-        for (int item = 1; item <= kItems; ++item) {
-            out << "R " << Sprintf("%016d", item) << record.substr(16) << "\n";
-        }
-    }
-};
+using DownloadSpeed = SerialRun;
 
 TEST_F(DownloadSpeed, FiveHundredPluItemsTakeWireTimePlusPrescribedWaits) {
     StartRegister();  // writes the sample memory
     StopRegister();
-    FillPluFile();
+    FillPluFile(kItems);
 
     // An unpaced run with the debug switch keeps work01.tmp: the bytes the register sends.
     StartRegister();

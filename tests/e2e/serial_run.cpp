@@ -1,7 +1,10 @@
 #include "serial_run.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
+
+#include "core/text_format.h"
 
 namespace kaskom::test {
 
@@ -58,6 +61,29 @@ std::vector<std::string> SerialRun::LogLines() const {
         lines.push_back(line);
     }
     return lines;
+}
+
+void SerialRun::FillPluFile(int items) const {
+    std::ifstream in(Memory() / "11.set");
+    std::string header, record, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("H ", 0) == 0) header = line;
+        if (line.rfind("R ", 0) == 0 && record.empty()) record = line.substr(2);
+    }
+    ASSERT_FALSE(header.empty());
+    ASSERT_GE(record.size(), 16u);
+    std::ofstream out(Memory() / "11.set", std::ios::trunc);
+    out << header << "\n";
+    for (int item = 1; item <= items; ++item) {
+        out << "R " << Sprintf("%016d", item) << record.substr(16) << "\n";
+    }
+}
+
+std::size_t SerialRun::SimulatorLines(std::string_view text) const {
+    std::istringstream log(SimulatorLog());
+    std::size_t count = 0;
+    for (std::string line; std::getline(log, line);) count += line.find(text) != std::string::npos;
+    return count;
 }
 
 std::string SerialRun::SimulatorLog() const {

@@ -40,6 +40,11 @@ class SerialRun : public ::testing::Test {
     void Write(std::string_view name, std::string_view bytes) const { program_.Write(name, bytes); }
     /// The lines of the log "era.log".
     std::vector<std::string> LogLines() const;
+    /// Replaces the register's PLU file (in its memory, while it is stopped) by `items`
+    /// items made from its first record.
+    void FillPluFile(int items) const;
+    /// How many lines of the simulator's log contain `text`.
+    std::size_t SimulatorLines(std::string_view text) const;
     /// The register's memory directory.
     std::filesystem::path Memory() const { return work_ / "memory"; }
     std::string ComPath() const { return (work_ / "com1").string(); }

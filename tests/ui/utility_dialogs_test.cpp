@@ -123,7 +123,8 @@ TEST_F(WindowTest, LogoEntryConvertsShowsThePreviewAndAsksBeforeTheUpload) {
         dialog->accept();
     });
     boxes.Answer(QMessageBox::No);
-    window->Action("logo1")->trigger();
+    window->Action("logo1")->trigger();  // a job: the window turns while it runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.transfer.runner.Running(); }, 10000));
     EXPECT_EQ(previews, 1);
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromUtf8("Mám nahrát logo do pokladny?")));

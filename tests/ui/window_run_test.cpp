@@ -87,6 +87,8 @@ TEST_F(RunTest, CommunicateFailuresEndTheProgram) {
             [&](QWidget*, const FileChoice&) { return Path(c.chosen ? c.chosen : ""); });
         dir.Write("job.txt", kJob);
         w.Action(c.chosen ? "openAndCommunicate" : "communicate")->trigger();
+        // The job runs on the job runner; the window turns meanwhile.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.transfer.runner.Running(); }, 10000));
         EXPECT_EQ(run.exit.Code(), 50) << c.place;
         EXPECT_EQ(run.settings.ErrorPlace, c.place);
         EXPECT_EQ(dir.Read("err"), "1");

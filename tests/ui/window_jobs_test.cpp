@@ -1,0 +1,119 @@
+// The window's jobs: the GUI thread never waits for a job, the directory's lock or a port;
+// the bar below the editors tells what the job waits for, and its "Zrušit" stops the job.
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/program_parts.h"
+#include "core/program_dir_lock.h"
+#include "sim/simulator_thread.h"
+#include "ui/job_bar.h"
+#include "window_fixture.h"
+
+namespace kaskom::test {
+namespace {
+
+/// COM1 of this process names a device for the length of a test.
+class Com1 {
+  public:
+    explicit Com1(const std::string& device) { ::setenv("KASKOM_COM1", device.c_str(), 1); }
+    ~Com1() { ::unsetenv("KASKOM_COM1"); }
+};
+
+/// Counts the turns of the GUI thread's event loop: a timer that only fires while the loop
+/// runs.
+class LoopTurns {
+  public:
+    LoopTurns() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++turns_; });
+        timer_.start(5);
+    }
+    int Turns() const { return turns_; }
+
+  private:
+    QTimer timer_;
+    int turns_ = 0;
+};
+
+class JobsTest : public WindowTest {
+  protected:
+    JobsTest() {
+        PlugInLinks(session);
+        session.settings.WindowShown = true;
+        session.windowOpen = true;
+        session.settings.CommandExtension = "cmd";
+        session.settings.CommandDelay = 100;
+        dir.Write("timd.cmx", "000001,1,7,1,era\r\n/10-00/;1\r\n");
+    }
+
+    bool JobOver(int ms = 10000) {
+        return QTest::qWaitFor([&] { return !session.transfer.runner.Running(); }, ms);
+    }
+    JobBar& Bar() { return *window->Jobs(); }
+};
+
+TEST_F(JobsTest, LockWaitKeepsTheWindowTurningAndZrusitStopsItWithoutAWrite) {
+    std::optional<ProgramDirLock> otherRun(std::in_place, dir.Prefix());
+    dir.Write("t.cmd", "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
+    session.settings.CommandFileName = "t.cmd";
+    LoopTurns loop;
+    window->CommunicateCurrent();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Bar().Text() == "Čekám, až skončí jiný běh programu v této složce…"; }, 5000));
+    EXPECT_TRUE(Bar().isVisible());
+    const int before = loop.Turns();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.Turns() > before + 3; }, 5000));
+    EXPECT_TRUE(session.transfer.runner.Running());  // still waiting for the other run
+
+    QTest::mouseClick(Bar().CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(JobOver(1000));
+    // The other run had the directory: the stopped job wrote nothing there.
+    EXPECT_FALSE(dir.Exists("era.log"));
+    EXPECT_FALSE(dir.Exists("err"));
+    EXPECT_FALSE(session.exit.Code().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Bar().isVisible(); }, 5000));
+
+    // The next job runs as soon as the other run has let go.
+    otherRun.reset();
+    session.settings.CommandFileName = "t.cmd";
+    Com1 com1((dir / "no-such-device").string());
+    window->CommunicateCurrent();
+    ASSERT_TRUE(JobOver());
+    EXPECT_EQ(session.exit.Code(), 92);  // it ran: the port is missing
+}
+
+TEST_F(JobsTest, UtilityWaitingOnASilentRegisterTurnsAndZrusitLogs67) {
+    sim::SimOptions options;
+    options.memoryDir = dir / "register";
+    options.faults.block = *sim::ParseFault("silence:always");
+    sim::SimulatorThread sim(options);
+    Com1 com1(sim.DevicePath());
+    LoopTurns loop;
+    window->Action("dateTime")->trigger();  // the clock goes to the register
+    ASSERT_TRUE(Bar().isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dir.Exists("tk"); }, 10000));  // it transfers
+    const int before = loop.Turns();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.Turns() > before + 3; }, 5000));
+    EXPECT_TRUE(session.transfer.runner.Running());
+
+    QTest::mouseClick(Bar().CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(JobOver(1000));
+    EXPECT_NE(dir.Read("era.log").find(",67,000001,/10-00/;1,0100"), std::string::npos)
+        << dir.Read("era.log");
+    EXPECT_EQ(dir.Read("err"), "1");
+    EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
+    EXPECT_FALSE(session.exit.Code().has_value());  // "Zrušit" leaves the window open
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+}
+
+TEST_F(JobsTest, FailingUtilityShowsItsBoxBeforeTheProgramEnds) {
+    Com1 com1((dir / "no-such-device").string());
+    window->Action("dateTime")->trigger();
+    ASSERT_TRUE(JobOver());
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("Chyba 92")) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(session.exit.Code(), 92);
+}
+
+}  // namespace
+}  // namespace kaskom::test
