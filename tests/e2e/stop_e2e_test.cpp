@@ -17,14 +17,12 @@ using Clock = std::chrono::steady_clock;
 
 class StopEndToEnd : public SerialRun {
   protected:
-    /// Waits until `name` in the program directory holds at least `bytes` bytes.
-    bool WaitForFile(std::string_view name, std::uintmax_t bytes, std::chrono::seconds wait) const {
+    /// Waits until `name` exists in the program directory.
+    bool WaitForFile(std::string_view name, std::chrono::seconds wait) const {
         const auto end = Clock::now() + wait;
-        const std::filesystem::path path = program_ / std::string(name);
         while (Clock::now() < end) {
-            std::error_code error;
-            if (std::filesystem::file_size(path, error) >= bytes && !error) return true;
-            std::this_thread::sleep_for(5ms);
+            if (Exists(name)) return true;
+            std::this_thread::sleep_for(2ms);
         }
         return false;
     }
@@ -38,7 +36,7 @@ class StopEndToEnd : public SerialRun {
         program_.Write("t.cmd", text);
         SteeredProcess run({(program_ / "kaskom").string(), "t.cmd"}, {{"KASKOM_COM1", ComPath()}},
                            (work_ / "kaskom.err").string());
-        EXPECT_TRUE(WaitForFile(startedFile, 1, 30s)) << SimulatorLog();
+        EXPECT_TRUE(WaitForFile(startedFile, 30s)) << SimulatorLog();
         run.Signal(signal);
         int killedBy = 0;
         ProcessResult result = run.Wait(5s, &killedBy);
@@ -61,12 +59,12 @@ class StopEndToEnd : public SerialRun {
         EXPECT_EQ(File("error.txt"), "9\r\n");
         EXPECT_EQ(File(dataFile), earlierData);
 
-        // The lock went with the run: a run with nothing to do is over at once.
-        program_.Write("empty.cmd", "000001,1,7,1,era\r\n");
-        const ProcessResult next = RunProcess({(program_ / "kaskom").string(), "empty.cmd"},
+        // The lock went with the run, and the port is free: the next run reads the clock.
+        program_.Write("clock.cmd", "000001,1,7,1,era\r\n/20-00/D0/;CLOCK\r\n");
+        const ProcessResult next = RunProcess({(program_ / "kaskom").string(), "clock.cmd"},
                                               {{"KASKOM_COM1", ComPath()}}, 10s);
-        EXPECT_EQ(next.exitCode, 0) << next.errorOutput;
-        EXPECT_LT(next.elapsed, 2000ms);
+        EXPECT_EQ(next.exitCode, 0) << next.errorOutput << SimulatorLog();
+        EXPECT_FALSE(File("CLOCK.dat").empty());
     }
 };
 
@@ -89,7 +87,7 @@ TEST_P(SignalEndToEnd, InTheMiddleOfAPacedDownload) {
     StopRegister();
 
     StartRegister({"--pace", "38400"});
-    // work01.tmp fills block by block while the register sends.
+    // work01.tmp is there from the first block the register sends.
     const ProcessResult result = RunAndSignal({"/20-00/11/;P_PLU"}, signal, "work01.tmp");
     ExpectStoppedCleanly(result, signal, "/20-00/11/", "P_PLU.dat", earlier);
     EXPECT_FALSE(Exists("work01.tmp"));  // kept as wlasterr.tmp for a look
@@ -123,14 +121,16 @@ TEST_F(StopEndToEnd, ClockTimeOutStopsTheUploadBeforeTheErrorEnd) {
     // The register acknowledges slowly: the PC's block goes unanswered twice, and the
     // built-in transfer's 10 seconds run out while the PC still tries.
     StartRegister({"--block-answer-fault", "silence:2"});
-    const auto start = Clock::now();
     SteeredProcess run({(program_ / "kaskom").string(), "/time"}, {{"KASKOM_COM1", ComPath()}},
                        (work_ / "kaskom.err").string());
+    // "tk" is written as the transfer starts, and with it the 10 seconds.
+    ASSERT_TRUE(WaitForFile("tk", 30s));
+    const auto transferStart = Clock::now();
     const ProcessResult result = run.Wait(30s);
-    const auto took = Clock::now() - start;
+    const auto took = Clock::now() - transferStart;
     EXPECT_EQ(result.exitCode, 38) << result.errorOutput;
-    EXPECT_GE(took, 10s);
-    EXPECT_LT(took, 11s);
+    EXPECT_GE(took, 9900ms);
+    EXPECT_LT(took, 11s);  // the time-out plus at most a second
     std::size_t clockLines = 0;
     for (const std::string& line : LogLines()) {
         clockLines += line.find("/10-00/") != std::string::npos;

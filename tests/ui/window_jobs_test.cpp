@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/program_parts.h"
+#include "core/builtin_command_files.h"
 #include "core/program_dir_lock.h"
 #include "sim/simulator_thread.h"
 #include "ui/job_bar.h"
@@ -43,7 +44,7 @@ class JobsTest : public WindowTest {
         session.windowOpen = true;
         session.settings.CommandExtension = "cmd";
         session.settings.CommandDelay = 100;
-        dir.Write("timd.cmx", "000001,1,7,1,era\r\n/10-00/;1\r\n");
+        WriteBuiltInCommandFiles(session);
     }
 
     bool JobOver(int ms = 10000) {
