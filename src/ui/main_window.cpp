@@ -243,17 +243,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::StartJob(const QString& text, std::function<void()> job) {
     if (WorkerBusy()) return;
     jobBar_->Begin(text);
+    const int serial = ++jobSerial_;
     bool started = false;
     Guarded([&] {
-        started = session_.transfer.runner.Start([this, text, job = std::move(job)] {
+        started = session_.transfer.runner.Start([this, text, serial, job = std::move(job)] {
             // Tells the window whichever way the job leaves (a stop included).
             struct EndNotice {
                 MainWindow* window;
+                int serial;
                 ~EndNotice() {
                     QMetaObject::invokeMethod(
-                        window, [w = window] { w->JobEnded(); }, Qt::QueuedConnection);
+                        window, [w = window, n = serial] { w->JobEnded(n); }, Qt::QueuedConnection);
                 }
-            } notice{this};
+            } notice{this, serial};
             try {
                 const ProgramDirLock lock(
                     session_.settings.ProgramDir,
@@ -280,8 +282,8 @@ void MainWindow::PostJobText(const QString& text) {
         Qt::QueuedConnection);
 }
 
-void MainWindow::JobEnded() {
-    if (session_.transfer.runner.Running()) return;  // a newer job has the bar
+void MainWindow::JobEnded(int serial) {
+    if (serial != jobSerial_) return;  // a newer job has the bar
     jobBar_->End();
     if (closeWhenJobEnds_) session_.exit.Request(0);
 }

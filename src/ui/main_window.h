@@ -123,8 +123,8 @@ class MainWindow : public QMainWindow {
     void StartJob(const QString& text, std::function<void()> job);
     /// Sets the bar's text from any thread.
     void PostJobText(const QString& text);
-    /// On the GUI thread once the job has left.
-    void JobEnded();
+    /// On the GUI thread once the job numbered `serial` has left.
+    void JobEnded(int serial);
     void DateAndTime();
     void ShowHelp();
     void ShowAbout();
@@ -144,6 +144,7 @@ class MainWindow : public QMainWindow {
     JobBar* jobBar_;
     /// The window was closed while a job ran: the program ends once the job has left.
     bool closeWhenJobEnds_ = false;
+    int jobSerial_ = 0;  ///< the number of the last job started
     std::map<QString, QAction*> actions_;
     FileChooser chooser_;
     QString currentFile_;

@@ -1,6 +1,7 @@
 // The window's jobs: the GUI thread never waits for a job, the directory's lock or a port;
 // the bar below the editors tells what the job waits for, and its "Zrušit" stops the job.
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <cstdlib>
 
@@ -105,6 +106,30 @@ TEST_F(JobsTest, UtilityWaitingOnASilentRegisterTurnsAndZrusitLogs67) {
     EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
     EXPECT_FALSE(session.exit.Code().has_value());  // "Zrušit" leaves the window open
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+}
+
+TEST_F(JobsTest, TransferProgressReachesTheBar) {
+    sim::SimOptions options;
+    options.memoryDir = dir / "register";
+    sim::SimulatorThread sim(options);
+    Com1 com1(sim.DevicePath());
+    dir.Write("t.cmd", "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
+    session.settings.CommandFileName = "t.cmd";
+    QSignalSpy progress(&output, &QtOutput::TransferProgressed);
+    QStringList shown;  // what the bar showed right after each line, on the GUI thread
+    QObject::connect(
+        &output, &QtOutput::TransferProgressed, &Bar(), [&] { shown << Bar().Text(); },
+        Qt::QueuedConnection);
+    window->CommunicateCurrent();
+    ASSERT_TRUE(JobOver());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Bar().isVisible(); }, 5000));
+    ASSERT_FALSE(progress.isEmpty());
+    // "/20-00/D6/  3 blocks  1.2 KiB  …": the command, then the blocks so far.
+    const QString last = progress.back().at(0).toString();
+    EXPECT_TRUE(last.startsWith("/20-00/D6/")) << last.toStdString();
+    EXPECT_TRUE(last.contains("block")) << last.toStdString();
+    EXPECT_TRUE(shown.contains(last)) << shown.join("|").toStdString();
+    EXPECT_EQ(dir.Read("err"), "0");
 }
 
 TEST_F(JobsTest, FailingUtilityShowsItsBoxBeforeTheProgramEnds) {
