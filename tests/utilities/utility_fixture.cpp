@@ -24,7 +24,12 @@ void FakeRegisterLink::Perform(Session& session) {
         reg_.commands.push_back(command.CommandText + ";" + stem);
     }
     if (reg_.hold && (reg_.holdDigit == 0 || reg_.holdDigit == command.CommandDigit)) {
-        reg_.release.WaitFor(std::chrono::seconds(20));
+        // Waits as a wait on the line does: a stop of the job ends it at once.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!reg_.release.WaitFor(std::chrono::milliseconds(2)) &&
+               std::chrono::steady_clock::now() < deadline) {
+            session.transfer.runner.Stop().RaiseIfRequested();
+        }
     }
     if (reg_.failCode != 0) RaiseError(reg_.failCode, 9);
     std::lock_guard lock(reg_.mutex);

@@ -4,8 +4,8 @@
 // The fake register keeps data files by the upper-case name of the command's data file:
 // a read (command digit 2 or 9) writes memory["P_TAX"] into the data file the command
 // names; a send (digit 1) stores the data file's bytes in sent["P_TAX"]. `hold` keeps every
-// command waiting until `release` is set (a register that never answers); `failCode`
-// raises that code at place 9.
+// command waiting until `release` is set or the job is stopped (a register that never
+// answers); `failCode` raises that code at place 9.
 #pragma once
 
 #include <deque>
