@@ -80,7 +80,9 @@ void RaisePortNotOpened(const Session& session, const OpenableLine& port, std::u
     std::string subject = Sprintf("COM%u", session.settings.PortNumber);
     subject += device.empty() ? " (no device named and none present)" : " " + device;
     std::string advice = device.empty() ? std::string() : PortAccessAdvice(device, error);
-    errno = error;
+    const std::string problem = port.OpenProblem();
+    if (!problem.empty()) subject += ": " + problem;
+    errno = problem.empty() ? error : 0;
     RaiseError(code, place, std::move(subject), std::move(advice));
 }
 
