@@ -227,8 +227,8 @@ bool NetworkConnection::Write(std::span<const std::uint8_t> bytes, Clock::time_p
                               bool& timedOut) {
     timedOut = false;
     CheckControls(Clock::now());
-    if (stopped_) {
-        errno = ECANCELED;
+    if (stopped_ || dead_) {
+        errno = stopped_ ? ECANCELED : EPIPE;
         return false;
     }
     std::vector<std::uint8_t> wire;
@@ -278,7 +278,7 @@ std::size_t NetworkConnection::Read(std::span<std::uint8_t> out, Clock::time_poi
             WaitReady(-1, 0, stopFd_, deadline);
             return 0;
         }
-        if (!Receive(deadline)) return 0;
+        if (!Receive(deadline) && !dead_) return 0;
     }
 }
 
