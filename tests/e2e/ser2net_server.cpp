@@ -13,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/temp_dir.h"
-
 namespace kaskom::test {
 namespace {
 
@@ -112,9 +110,11 @@ Ser2net::Ser2net(const std::filesystem::path& dir, const std::string& device) : 
         << "connection: &rfc2217\n"
         << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << rfc2217_ << "\n"
         << "  connector: serialdev," << device << ",38400o71,local\n"
+        << "  options:\n    chardelay: false\n"
         << "connection: &raw\n"
         << "  accepter: tcp,127.0.0.1," << tcp_ << "\n"
-        << "  connector: serialdev," << device << ",38400o71,local\n";
+        << "  connector: serialdev," << device << ",38400o71,local\n"
+        << "  options:\n    chardelay: false\n";
     std::filesystem::remove(dir / "ser2net.pid");
     process_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program.string(), "-n", "-u", "-c",
