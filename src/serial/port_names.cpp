@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "core/text_format.h"
+#include "serial/network_address.h"
 
 namespace kaskom {
 namespace {
@@ -29,6 +30,15 @@ std::string Details(const PresentPort& port) {
     if (!port.serial.empty()) text += (text.empty() ? "serial " : ", serial ") + port.serial;
     if (!port.stableName.empty()) text += (text.empty() ? "" : ", ") + port.stableName;
     return text;
+}
+
+/// "network port, RFC 2217", or why the name is not a valid one.
+std::string NetworkDetails(const std::string& device) {
+    std::string problem;
+    const auto address = ParseNetworkAddress(device, problem);
+    if (!address) return "not a valid network port: " + problem;
+    return address->scheme == NetworkScheme::Rfc2217 ? "network port, RFC 2217"
+                                                     : "network port, raw TCP";
 }
 
 }  // namespace
@@ -96,6 +106,7 @@ std::string PortListing(const PortTable& table) {
             const std::string details = Details(*port.present);
             if (!details.empty()) text += ": " + details;
         }
+        if (IsNetworkDevice(port.device)) text += ": " + NetworkDetails(port.device);
         text += '\n';
     }
     return text;

@@ -102,6 +102,25 @@ TEST_F(NetworkEndToEnd, AServerStoppedMidTransferEndsLikeADeadLine) {
     EXPECT_EQ(File("P_PLU.dat"), earlier);
 }
 
+TEST_F(NetworkEndToEnd, FindTriesNetworkPortsOfTheIniFileAtEachSpeed) {
+    ASSERT_NO_FATAL_FAILURE(StartServer({"--speed", "9600"}));
+    Write("KASKOM.INI", "zpozdeni=100\r\ncom3 = " + server_->Rfc2217Url() + "\r\n");
+    Write("t.cmd", "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
+    // Every other port names a missing device, so that the machine's own ports stay out.
+    Environment environment;
+    for (int n = 1; n <= 99; ++n) {
+        if (n != 3) environment.emplace_back("KASKOM_COM" + std::to_string(n), "/nonexistent");
+    }
+    // The verdict file goes to the current directory.
+    const ProcessResult result =
+        RunProcess({"/bin/sh", "-c", "cd \"$0\" && exec ./kaskom /find", program_.Path().string()},
+                   environment, 120s);
+    EXPECT_EQ(result.exitCode, 99) << result.errorOutput << SimulatorLog();
+    EXPECT_EQ(File("find"), "ANO\r\n");
+    // Found on COM3 at 9600 baud (speed code 5), which only RFC 2217 could set.
+    EXPECT_TRUE(File("t.cmd").starts_with("000001,3,5,")) << File("t.cmd");
+}
+
 TEST_F(NetworkEndToEnd, FailedConnectionsEndWith92AndNameTheUrl) {
     com1_ = "rfc2217://127.0.0.1:" + std::to_string(FreeTcpPort());
     const ProcessResult refused = Run({"/20-00/D6/;P_TAX"}, 60s, {"/d"});

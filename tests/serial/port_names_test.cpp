@@ -126,6 +126,17 @@ TEST_F(PortNamesTest, ListingShowsEveryNamedOrPresentPortWithItsOrigin) {
     EXPECT_EQ(PortListing(table), expected);
 }
 
+TEST_F(PortNamesTest, NetworkPortsAreListedWithTheirKind) {
+    table.listPresent = [] { return std::vector<PresentPort>{}; };
+    environment["KASKOM_COM1"] = "rfc2217://till-1:2217";
+    table.iniDevices = {{2, "tcp://10.0.0.5:4001"}, {3, "tcp://10.0.0.5"}};
+    EXPECT_EQ(PortListing(table),
+              "COM1   rfc2217://till-1:2217  environment (KASKOM_COM1): network port, RFC 2217\n"
+              "COM2   tcp://10.0.0.5:4001  KASKOM.INI (com2): network port, raw TCP\n"
+              "COM3   tcp://10.0.0.5  KASKOM.INI (com3): not a valid network port: the port "
+              "number is missing (HOST:PORT)\n");
+}
+
 TEST(PortNames, AnEmptyMachineSaysHowToNameAPort) {
     test::TempDir dir;
     test::FakePortTree tree(dir.Path());
