@@ -198,7 +198,10 @@ bool NetworkConnection::ApplyLineSettings(const Settings& settings, Clock::time_
     SendRequest(ComPortCommand::SetDataSize, std::array{settings.DataBits});
     SendRequest(ComPortCommand::SetParity, std::array{ParityValue(settings.Parity)});
     SendRequest(ComPortCommand::SetStopSize, std::array{StopSizeValue(settings.StopBits)});
-    SendRequest(ComPortCommand::SetControl, std::array{FlowValue(settings.FlowControl)});
+    const std::uint8_t flow = FlowValue(settings.FlowControl);
+    SendRequest(ComPortCommand::SetControl, std::array{flow});
+    // A local port raises RTS when it opens; with hardware flow control the server drives it.
+    if (flow != com_control::kHardwareFlowControl) SetControl(com_control::kRtsOn);
     if (ReceiveUntil([this] { return confirmedBaud_ != 0; }, deadline) && confirmedBaud_ == baud) {
         return true;
     }

@@ -52,7 +52,8 @@ class NetworkConnection {
     /// Resolves and connects by `connectDeadline`, then (RFC 2217) negotiates and purges by
     /// `answerDeadline` counted from the connection. False with errno and Problem() set.
     bool Open(Clock::time_point connectDeadline, std::chrono::milliseconds answerTime);
-    /// Sends the line settings; true when the server confirmed the speed before `deadline`.
+    /// Sends the line settings (and RTS on, as a local port raises it, unless hardware flow
+    /// control drives it); true when the server confirmed the speed before `deadline`.
     /// Raw TCP: true, the server is set up already. False (errno EINVAL) for settings the
     /// protocol cannot express.
     bool ApplyLineSettings(const Settings& settings, Clock::time_point deadline);
