@@ -43,7 +43,13 @@ bool IsHostName(std::string_view host) {
     return true;
 }
 
+bool IsIpv6Character(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.';
+}
+
 bool IsIpv6Address(std::string_view host) {
+    // Checked before the conversion, which would stop at a NUL byte inside the name.
+    if (host.empty() || !std::all_of(host.begin(), host.end(), IsIpv6Character)) return false;
     in6_addr address{};
     const std::string text(host);
     return ::inet_pton(AF_INET6, text.c_str(), &address) == 1;

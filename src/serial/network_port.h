@@ -68,6 +68,8 @@ class NetworkConnection {
     std::size_t Read(std::span<std::uint8_t> out, Clock::time_point deadline);
 
     const std::string& Problem() const { return problem_; }
+    /// True once a wait saw the stop descriptor readable.
+    bool Stopped() const { return stopped_; }
 
   private:
     enum class Wait { Ready, TimedOut, Stopped, Failed };

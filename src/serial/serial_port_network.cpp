@@ -16,7 +16,9 @@ constexpr auto kConnectTime = std::chrono::milliseconds(5000);
 constexpr auto kNegotiationTime = std::chrono::milliseconds(3000);
 
 /// HOOK(stop request): the descriptor of the job's stop request that every network wait
-/// polls beside its socket; -1 while no job runner provides one.
+/// polls beside its socket; -1 while no job runner provides one. A wait that sees it
+/// readable returns at once (NetworkConnection::Stopped() then tells), so the job can leave
+/// within its 100 ms.
 int JobStopFd(const Session&) {
     return -1;
 }

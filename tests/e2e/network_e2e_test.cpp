@@ -129,6 +129,14 @@ TEST_F(NetworkEndToEnd, FailedConnectionsEndWith92AndNameTheUrl) {
               std::string::npos)
         << refused.errorOutput;
 
+    // A reserved name that never resolves (without a name server the lookup fails or runs
+    // into its own time-out, both 92).
+    com1_ = "rfc2217://no-such-host.invalid:2217";
+    const ProcessResult unknown = Run({"/20-00/D6/;P_TAX"}, 60s, {"/d"});
+    EXPECT_EQ(unknown.exitCode, 92);
+    EXPECT_NE(unknown.errorOutput.find("COM1 " + com1_ + ": "), std::string::npos)
+        << unknown.errorOutput;
+
     com1_ = "tcp://user@127.0.0.1:1";  // a name holds nothing but host and port
     const ProcessResult invalid = Run({"/20-00/D6/;P_TAX"}, 60s, {"/d"});
     EXPECT_EQ(invalid.exitCode, 92);

@@ -59,6 +59,8 @@ TEST(NetworkAddress, AnythingBeyondHostAndPortIsRefused) {
     }
     std::string problem;
     EXPECT_FALSE(ParseNetworkAddress("tcp://" + std::string(254, 'a') + ":1", problem));
+    // A NUL byte must not end the address early ("[::" would be a valid one).
+    EXPECT_FALSE(ParseNetworkAddress(std::string("tcp://[::\0/x]:1", 15), problem));
 }
 
 TEST(NetworkAddress, DevicesAndOtherSchemesAreNoNetworkPorts) {
