@@ -26,25 +26,6 @@ struct ModeFlags {
     bool mayFail;
 };
 
-bool ReadsInput(char mode) {
-    return mode != '+' && mode != 'w';
-}
-
-/// Opens without blocking (a FIFO or a device must not hold the run) and, for a file that
-/// is read, refuses anything but a regular file as if it did not open (EINVAL).
-int OpenWithoutBlocking(const std::string& path, int flags, bool input) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) return fd;
-    struct stat st {};
-    if (input && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 ModeFlags FlagsOf(char mode) {
     switch (mode) {
         case '+':
@@ -96,7 +77,9 @@ bool ProgramFile::Fill() {
     Flush();
     bufStart_ = pos_;
     bufLen_ = 0;
-    const ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
+    ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
+    // A pipe (standard input) has no offsets: it is read in order.
+    if (got < 0 && errno == ESPIPE) got = ReadNext(fd_.Get(), buffer_);
     if (got < 0) RaiseError(kErrFileOpen, 3, path_);
     bufLen_ = static_cast<std::uint64_t>(got);
     return got > 0;
@@ -171,6 +154,11 @@ void ProgramFile::Flush() {
     dirty_ = false;
 }
 
+void ProgramFile::Sync() {
+    Flush();
+    if (!SyncFile(fd_.Get())) RaiseError(kErrFileWrite, 4, path_);
+}
+
 void ProgramFile::FlushQuietly() noexcept {
     try {
         Flush();
@@ -198,7 +186,7 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
     const ModeFlags how = FlagsOf(mode);
     const std::string path =
         ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
-    FileDescriptor fd(OpenWithoutBlocking(path, how.flags, ReadsInput(mode)));
+    FileDescriptor fd = OpenFile(path, how.flags);
     if (!fd) {
         const int error = errno;
         if (session.settings.Debug) {
