@@ -126,7 +126,23 @@ void ProgramFile::WriteByte(std::uint8_t byte) {
 }
 
 void ProgramFile::Write(std::string_view bytes) {
-    for (const char c : bytes) WriteByte(static_cast<std::uint8_t>(c));
+    // As WriteByte does it, a buffer's worth at a time.
+    while (!bytes.empty()) {
+        const bool inWindow =
+            pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();
+        if (!inWindow) {
+            Flush();
+            bufStart_ = pos_;
+            bufLen_ = 0;
+        }
+        const std::size_t offset = pos_ - bufStart_;
+        const std::size_t n = std::min(bytes.size(), buffer_.size() - offset);
+        std::memcpy(buffer_.data() + offset, bytes.data(), n);
+        bufLen_ = std::max<std::uint64_t>(bufLen_, offset + n);
+        dirty_ = true;
+        pos_ += n;
+        bytes.remove_prefix(n);
+    }
 }
 
 std::uint64_t ProgramFile::Size() const {
