@@ -110,6 +110,28 @@ std::string ProgramFile::ReadRest() {
     return rest;
 }
 
+ProgramFile::Scan ProgramFile::ReadUntil(char stop, std::string& out, std::size_t limit) {
+    for (;;) {
+        if (!(pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) && !Fill()) return Scan::End;
+        const char* begin = buffer_.data() + (pos_ - bufStart_);
+        const auto available = static_cast<std::size_t>(bufStart_ + bufLen_ - pos_);
+        const auto* found = static_cast<const char*>(std::memchr(begin, stop, available));
+        const std::size_t span = found ? static_cast<std::size_t>(found - begin) : available;
+        const std::size_t room = limit - std::min(limit, out.size());
+        if (span > room) {
+            out.append(begin, room);
+            pos_ += room;
+            return Scan::Limit;
+        }
+        out.append(begin, span);
+        pos_ += span;
+        if (found) {
+            ++pos_;
+            return Scan::Found;
+        }
+    }
+}
+
 void ProgramFile::WriteByte(std::uint8_t byte) {
     const bool inWindow =
         pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();

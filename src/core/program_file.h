@@ -57,6 +57,15 @@ class ProgramFile {
     /// The rest of the file from the current position.
     std::string ReadRest();
 
+    /// How ReadUntil ended.
+    enum class Scan {
+        Found,  ///< `stop` came (and was read); what stood before it was appended
+        Limit,  ///< `out` reached `limit` bytes and the next byte is not `stop` (not read)
+        End,    ///< the file ended first
+    };
+    /// Appends the bytes up to the next `stop` to `out`, which holds at most `limit` bytes.
+    Scan ReadUntil(char stop, std::string& out, std::size_t limit);
+
     void WriteByte(std::uint8_t byte);
     void Write(std::string_view bytes);
 
