@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "blocks/hex.h"
 #include "convert/char_tables.h"
-#include "convert/hex.h"
 #include "convert/template_items.h"
 #include "core/error.h"
 #include "core/error_messages.h"

@@ -12,8 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/file_names.h"
-#include "core/program_file.h"
+#include "core/ascii_case.h"
 
 namespace kaskom {
 namespace {
@@ -315,20 +314,6 @@ bool InstallFile(std::string_view temporary, std::string_view target) {
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
     SyncDirectoryOf(to);
     return true;
-}
-
-std::uint64_t CopyBytes(ProgramFile& source, ProgramFile& target, std::uint64_t limit) {
-    std::uint64_t copied = 0;
-    char chunk[8192];
-    while (copied < limit) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - copied));
-        const std::size_t n = source.Read({chunk, want});
-        if (n == 0) break;
-        target.Write({chunk, n});
-        copied += n;
-    }
-    return copied;
 }
 
 }  // namespace kaskom

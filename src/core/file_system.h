@@ -10,7 +10,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -156,15 +155,5 @@ ReplaceVerdict CreateFileContents(std::string_view path, std::string_view conten
 /// replaced, not followed) and the directory is synced.
 /// False on failure (errno tells why); the temporary file then stays.
 bool InstallFile(std::string_view temporary, std::string_view target);
-
-class ProgramFile;
-
-/// No limit for CopyBytes.
-inline constexpr std::uint64_t kCopyAll = std::numeric_limits<std::uint64_t>::max();
-
-/// Copies from the position of `source` to its end, but at most `limit` bytes, to the
-/// position of `target`; returns how many bytes were copied. Raises as ProgramFile's reads
-/// and writes do (30/3, 26/4, 26/5).
-std::uint64_t CopyBytes(ProgramFile& source, ProgramFile& target, std::uint64_t limit = kCopyAll);
 
 }  // namespace kaskom
