@@ -8,10 +8,8 @@
 #include "core/builtin_command_files.h"
 #include "core/command_line.h"
 #include "core/error.h"
-#include "core/ini_file.h"
 #include "core/recording_output.h"
 #include "core/session.h"
-#include "jobs/error_end.h"
 #include "jobs/transfer.h"
 #include "ui/main_window.h"
 #include "ui/qt_output.h"
@@ -44,8 +42,7 @@ bool SingleActionAsked(const Settings& s) {
 void Start(Session& session, MainWindow& window, const SingleActions& actions,
            bool& transferReached) {
     Settings& s = session.settings;
-    SetRunDefaults(s);
-    ReadSettingsFile(session);
+    ReadRunSettings(session);
     // Without a command file the window is shown whatever "okno" says: a hidden window with
     // nothing to run would be an idle process nobody can end.
     if (!s.RunCommandFile && !SingleActionAsked(s)) s.WindowShown = true;
@@ -96,16 +93,9 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     int code = 0;
     {
         ExitWatcher watcher(session);
-        bool transferReached = false;
-        try {
+        StartOrEndWithError(session, [&](bool& transferReached) {
             Start(session, window, actions, transferReached);
-        } catch (const Failure& failure) {
-            RunErrorEnd(session, failure);
-            if (transferReached) WriteBuiltInCommandFiles(session);
-        } catch (const std::exception& unexpected) {
-            RunErrorEnd(session, unexpected);
-            if (transferReached) WriteBuiltInCommandFiles(session);
-        }
+        });
         code = QApplication::exec();
         output.Close();
         session.exit.Request(code);  // releases the watcher when the loop ended otherwise

@@ -37,7 +37,8 @@ bool JournalFileCheck::Intact() const {
 
 JournalFileCheck CheckJournalFile(const std::string& path) {
     JournalFileCheck result;
-    FileDescriptor fd = OpenFile(path, O_RDONLY);
+    FileDescriptor fd =
+        NamesStandardInput(path) ? DuplicateStandardInput() : OpenFile(path, O_RDONLY);
     if (!fd) return result;
     ProgramFile file(std::move(fd), path, 0);
     try {

@@ -26,8 +26,9 @@ struct JournalFileCheck {
     bool Intact() const;
 };
 
-/// Verifies the journal file at `path` (as given: relative to the current directory).
-/// Raises nothing.
+/// Verifies the journal file at `path` (as given: relative to the current directory; "-"
+/// and "/dev/stdin" read standard input in order). Anything but a regular file (or standard
+/// input) is unreadable. Raises nothing.
 JournalFileCheck CheckJournalFile(const std::string& path);
 
 /// The menu action: chooses a journal file ("Soubory žurnálu" *.txt, "Všechny soubory" *.*,

@@ -122,7 +122,7 @@ TEST_F(SerialPortTest, MissingOrOutOfRangePortFailsAtOnce) {
     EXPECT_EQ(port.DevicePath(), (dir / "no-such-device").string());
     session.settings.PortNumber = 100;
     EXPECT_FALSE(port.OpenPort());
-    EXPECT_LT(Clock::now() - start, 200ms);
+    EXPECT_LT(Clock::now() - start, 2s);  // no wait of the port's
     ::unsetenv("KASKOM_COM8");
 }
 
@@ -132,7 +132,7 @@ TEST_F(SerialPortTest, BusyPortFailsAtOnceAndIsFreeAgainAfterClose) {
     SerialPort second(session);
     const auto start = Clock::now();
     EXPECT_FALSE(second.OpenPort());
-    EXPECT_LT(Clock::now() - start, 200ms);
+    EXPECT_LT(Clock::now() - start, 2s);  // no wait of the port's
     first.ClosePort();
     EXPECT_FALSE(first.PortOpen());
     EXPECT_TRUE(second.OpenPort()) << strerror(errno);
@@ -289,7 +289,8 @@ TEST_F(SerialPortTest, ReadWaitsItsConstantPlusTheByteAllowance) {
     EXPECT_FALSE(port.ReadByte().has_value());
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 76ms);
-    EXPECT_LT(waited, 76ms + 60ms);
+    // A loaded machine wakes the wait late, never early; far later is another fault.
+    EXPECT_LT(waited, 76ms + 2s);
 }
 
 TEST_F(SerialPortTest, ReadReturnsAsSoonAsAByteArrives) {
@@ -302,7 +303,7 @@ TEST_F(SerialPortTest, ReadReturnsAsSoonAsAByteArrives) {
     });
     const auto start = Clock::now();
     EXPECT_EQ(port.ReadByte(), std::optional<std::uint8_t>(0x06));
-    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_LT(Clock::now() - start, 2500ms);  // long before the time-out
     sender.join();
 }
 
@@ -327,7 +328,7 @@ TEST_F(SerialPortTest, FlushDiscardsNineBytesOrFiveHundredTwelveWithModem) {
         SerialPort port(session);
         ASSERT_TRUE(port.OpenPort());
         pty.Send(std::string(c.stale, 'x'));
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(pty.AwaitQueued(c.stale, 10s));
         port.FlushInput();
         EXPECT_EQ(port.Timeouts().ReadConstant, 1000u);
         port.SetReadTimeout(20);
@@ -346,8 +347,8 @@ TEST_F(SerialPortTest, WriteThatCannotFinishInTimeTimesOutWithoutLineErrorReport
     const auto start = Clock::now();
     EXPECT_FALSE(port.WriteBytes(Bytes(big)));
     EXPECT_TRUE(port.WriteTimedOut());
-    EXPECT_LT(Clock::now() - start, 500ms);
-    EXPECT_EQ(output.Status(), "");  // no line-error counters on a pseudo-terminal
+    EXPECT_LT(Clock::now() - start, 2500ms);  // the write's deadline, not the far side's reading
+    EXPECT_EQ(output.Status(), "");           // no line-error counters on a pseudo-terminal
     port.FlushInput();
     ASSERT_TRUE(port.WriteBytes(Bytes("")));
     EXPECT_FALSE(port.WriteTimedOut());

@@ -29,7 +29,6 @@ class ClockAndFirmwareTest : public ::testing::Test, public test::UtilityFixture
   protected:
     ClockAndFirmwareTest() {
         WriteCommandFiles();
-        context.transferTimeout = std::chrono::milliseconds(300);
         context.clock = [] { return Time(2026, 12, 5, 9, 7); };
     }
 };
@@ -42,7 +41,8 @@ TEST_F(ClockAndFirmwareTest, ClockIsSent) {
 }
 
 TEST_F(ClockAndFirmwareTest, ClockTimeOutEndsWith38) {
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(test::FailureOf([&] { SendClock(context); }), (test::Raised{38, 33}));
 }
 
@@ -93,7 +93,8 @@ TEST_F(ClockAndFirmwareTest, KeyAttributesCommandFileMustBeBesideTheProgram) {
 }
 
 TEST_F(ClockAndFirmwareTest, ReadTimeOutEndsWith109) {
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(test::FailureOf([&] { DetectFirmware(context); }), (test::Raised{109, 2}));
 }
 

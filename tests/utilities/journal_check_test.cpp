@@ -1,6 +1,8 @@
 #include "utilities/journal_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,29 @@ TEST_F(JournalCheckTest, OneLinePerSectionAndTheExitCode) {
     EXPECT_EQ(missing.code, 2);
     EXPECT_EQ(missing.err, "kaskom: " + Path("none.txt") + ": cannot be read\n");
     EXPECT_EQ(Verify({dir.Path().string()}).code, 2);  // a directory is no journal
+}
+
+TEST_F(JournalCheckTest, FifoIsRefusedAtOnceAndStandardInputIsReadInOrder) {
+    // No writer: an open that waited for one would never return.
+    ASSERT_EQ(::mkfifo(Path("fifo.txt").c_str(), 0644), 0);
+    EXPECT_EQ(Verify({Path("fifo.txt")}).code, 2);
+
+    const std::string journal = Section("05.12.2026, 09:07", "abc", kAbcDigest);
+    for (const std::string name : {"-", "/dev/stdin"}) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ASSERT_EQ(::write(pipeEnds[1], journal.data(), journal.size()),
+                  static_cast<ssize_t>(journal.size()));
+        ::close(pipeEnds[1]);
+        const int savedInput = ::dup(STDIN_FILENO);
+        ::dup2(pipeEnds[0], STDIN_FILENO);
+        ::close(pipeEnds[0]);
+        const CliRun run = Verify({name});
+        ::dup2(savedInput, STDIN_FILENO);
+        ::close(savedInput);
+        EXPECT_EQ(run.code, 0) << name << run.err;
+        EXPECT_EQ(run.out, name + ":2: Přidáno 05.12.2026, 09:07: intact\n");
+    }
 }
 
 TEST_F(JournalCheckTest, TruncatedOrOverlongSignatureIsBroken) {
