@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-release}
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKASKOM_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKASKOM_TESTS=OFF -DKASKOM_WERROR=OFF >/dev/null
 cmake --build "$build"
 (cd "$build" && cpack -G DEB)
 ls -1 "$build"/*.deb

@@ -4,7 +4,16 @@
 // Failure carrying the error code, the place code of the call site and the OS error (errno)
 // at the moment of the call. The top of each thread catches it and runs the error end of
 // the process (message, log line, status files, work files, exit code); nothing deep in the
-// code ends the process or catches a Failure to carry on.
+// code ends the process.
+//
+// A Failure is caught to carry on in four places only, each where the system goes on by
+// design: a status file that cannot be created stays as it was (jobs/result_log.cpp), the
+// time utility's "p_time.dat" that cannot be written leaves the register's time file alone
+// (utilities/clock_and_firmware.cpp), a journal file that cannot be read counts as unreadable
+// (utilities/journal_check.cpp), and kaskom's look at KASKOM.INI before it hands over to the
+// window falls back to the command line (app/handover.cpp). Elsewhere a catch either raises
+// again under its own code and place (blocks/work_file.cpp), finishes what the failure
+// interrupted and rethrows (convert/download.cpp), or is a clean-up that must not throw.
 //
 // Where the failing object is known (a file or device with its path), the raise site names
 // it, and may add advice for a person ("add the user to the group dialout"); both only go

@@ -44,10 +44,10 @@ struct TransferState {
 
     LinkFactories links;
     FoundValuesWriter writeFoundValues;
-    /// Set by the SerialWorker when its command file is finished (not in Simulation).
+    /// Set by the serial worker when its command file is finished; reset when a serial job
+    /// starts. RunBuiltInCommandFile waits for it. In Simulation the end of the command file
+    /// leaves it unset, and a read command sets it once it has copied its data file.
     ManualResetEvent WorkerDoneEvent;
-    /// Set by the SdWorker when its command file is finished.
-    ManualResetEvent SdDoneEvent;
     /// Set whenever the worker thread has left its body, success or failure.
     ManualResetEvent workerFinished;
     /// True from StartTransfer until the worker thread has left its body.

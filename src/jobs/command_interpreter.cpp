@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "core/text_format.h"
 #include "jobs/card_file_table.h"
+#include "jobs/serial_header_fields.h"
 #include "link/speed_table.h"
 
 namespace kaskom {
@@ -161,16 +162,17 @@ std::uint32_t HeaderBaudRate(char code) {
 
 void ReadSerialHeader(Session& session, HeaderReader& reader) {
     Settings& s = session.settings;
-    const std::string_view terminal = reader.Field(",", 6, 11);
+    const std::string_view terminal = reader.Field(",", kLongestTerminalField, 11);
     if (terminal.empty()) RaiseError(kErrCommandFileContent, 12);
     s.TerminalText = std::string(terminal);  // stored before the check: the log shows it
     const long long terminalNumber = LeadingSignedNumber(terminal);
-    if (terminalNumber < 0 || terminalNumber > 255) RaiseError(kErrCommandFileContent, 13);
+    if (terminalNumber < 0 || terminalNumber > kHighestTerminal)
+        RaiseError(kErrCommandFileContent, 13);
     s.TerminalNumber = static_cast<std::uint32_t>(terminalNumber);
 
-    const std::string_view port = reader.Field(",", 3, 14);
+    const std::string_view port = reader.Field(",", kLongestPortField, 14);
     const long long portNumber = LeadingSignedNumber(port);
-    if (portNumber < 1 || portNumber > 99) RaiseError(kErrCommandFileContent, 15);
+    if (portNumber < 1 || portNumber > kHighestPort) RaiseError(kErrCommandFileContent, 15);
     s.PortNumber = static_cast<std::uint32_t>(portNumber);
 
     s.BaudRate = HeaderBaudRate(reader.SingleCharacter(16));

@@ -50,7 +50,7 @@ void ReplaceStatusFile(const std::string& path, std::string_view content) {
         ReplaceFileEntry(path, content);
     } catch (const Failure& failure) {
         if (failure.Code() == kReplaceFailed && failure.Place() == kReplaceWriteFailed) {
-            RaiseError(26, 4);
+            RaiseError(kErrFileWrite, 4);
         }
     }
 }

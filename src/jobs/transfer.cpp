@@ -89,7 +89,7 @@ void WorkerThread(Session& session, std::unique_ptr<LinkOperations> link, Worker
     link.reset();
     state.jobLock.reset();
     state.workerRunning = false;
-    if (setDone) (worker == Worker::Serial ? state.WorkerDoneEvent : state.SdDoneEvent).Set();
+    if (setDone && worker == Worker::Serial) state.WorkerDoneEvent.Set();
     state.workerFinished.Set();
 }
 
@@ -144,8 +144,6 @@ bool StartTransfer(Session& session) {
     if (worker == Worker::Serial) {
         s.Link = LinkKind::Serial;
         state.WorkerDoneEvent.Reset();
-    } else {
-        state.SdDoneEvent.Reset();
     }
     WriteTk(session);
     state.workerFinished.Reset();
