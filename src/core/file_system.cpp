@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/file_names.h"
+#include "core/name_folding.h"
 #include "core/program_file.h"
 
 namespace kaskom {
@@ -195,7 +196,7 @@ std::optional<std::string> FindNameIgnoringCase(std::string_view dir, std::strin
     std::vector<std::string> names;
     ListDirectory(dir, names);
     for (std::string& entry : names) {
-        if (EqualsIgnoringCase(entry, name)) return std::move(entry);
+        if (SameNameIgnoringCase(entry, name)) return std::move(entry);
     }
     return std::nullopt;
 }
