@@ -65,6 +65,7 @@ class SerialPort final : public OpenableLine {
     /// The ports that name a device (KnownPorts), each device tried once.
     std::vector<std::uint32_t> SearchedPortNumbers() override;
     std::string DevicePath() const override { return devicePath_; }
+    std::string SwitchedOffBy() const override { return switchedOffBy_; }
 
     bool ApplyLineSettings() override;
     void SetStopBits(int count) override;
@@ -100,6 +101,8 @@ class SerialPort final : public OpenableLine {
     LineWait wait_;
     int fd_ = -1;
     std::string devicePath_;
+    std::string switchedOffBy_;
+    bool markedExclusive_ = false;  ///< this process set the port's TIOCEXCL mark
     PortTimeouts timeouts_;
     bool writeTimedOut_ = false;
     std::array<std::uint8_t, 256> input_{};
