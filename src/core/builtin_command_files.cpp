@@ -55,7 +55,9 @@ void WriteIfMissing(const std::string& path, std::string_view text) {
     }
     complete = ::fsync(fd) == 0 && complete;
     complete = ::close(fd) == 0 && complete;
-    if (complete) ::link(temporary.c_str(), path.c_str());
+    // A file that appeared meanwhile (EEXIST) stays as it is; so does a failed link.
+    if (complete && ::link(temporary.c_str(), path.c_str()) != 0) {
+    }
     ::unlink(temporary.c_str());
 }
 
