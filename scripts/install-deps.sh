@@ -2,10 +2,12 @@
 # Installs the Debian packages that building and testing KASKOM need (skips what is there).
 set -euo pipefail
 # clang builds the fuzz targets, pandoc makes the manual pages, man-db checks them, dpkg-dev
-# lets the packages name the libraries they need, qt6-base-dev builds the window
-# (kaskom-gui), whose tests run on Qt's offscreen platform.
+# and debhelper build the Debian packages and lintian checks them, systemd's
+# systemd-analyze checks the units, qt6-base-dev builds the window (kaskom-gui), whose tests
+# run on Qt's offscreen platform.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          pandoc man-db dpkg-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
+          pandoc man-db dpkg-dev debhelper lintian systemd qt6-base-dev qt6-qpa-plugins
+          fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
