@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/file_names.h"
+#include "core/ascii_case.h"
 #include "core/program_directory.h"
 #include "core/session.h"
 

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "convert/hex.h"
+#include "blocks/hex.h"
+#include "core/ascii_case.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/file_names.h"

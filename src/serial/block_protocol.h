@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
 
 namespace kaskom {
 
@@ -78,7 +78,7 @@ class BlockProtocol {
 
     /// Register to PC: creates work01.tmp and fills it with the received blocks; the file is
     /// closed when the session ends. The limits of the download apply to the blocks as they
-    /// arrive (convert/receive_limits.h). `enquiryAnswered`: the register already answered an
+    /// arrive (blocks/receive_limits.h). `enquiryAnswered`: the register already answered an
     /// enquiry (register search), so the session starts with the command packet.
     void ReadSession(bool enquiryAnswered);
     /// PC to register: sends the block lines of work02.tmp, then EOT.

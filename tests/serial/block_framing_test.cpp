@@ -1,4 +1,4 @@
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
 
 #include <gtest/gtest.h>
 

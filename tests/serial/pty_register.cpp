@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
 
 namespace kaskom::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
 #include "serial/openable_line.h"
 #include "support/scripted_line.h"
 

@@ -1,7 +1,7 @@
 #include "search_fakes.h"
 
+#include "blocks/block_framing.h"
 #include "core/error.h"
-#include "serial/block_framing.h"
 
 namespace kaskom::test {
 

@@ -1,6 +1,6 @@
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
 
-#include "convert/hex.h"
+#include "blocks/hex.h"
 
 namespace kaskom {
 
