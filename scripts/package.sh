@@ -31,4 +31,4 @@ cd "$src"
 # -nc: no "debian/rules clean" first, which would remove the kept build directory.
 KASKOM_DEB_BUILD_DIR=$out/obj dpkg-buildpackage -us -uc -b -nc
 cd "$out"
-ls -1 "$out"/kaskom*_"$version"_*.deb "$out"/kaskom*_"$version"_*.ddeb
+ls -1 "$out"/kaskom*_"$version"_*.deb

@@ -25,9 +25,7 @@ KASKOM_PACKAGE_NO_DEPS=1 "$src/scripts/package.sh" "$out" >"$tmp/package.log" 2>
 echo "packages built in $(($(date +%s) - start)) s"
 debs=()
 for package in kaskom kaskom-gui kaskom-dbgsym kaskom-gui-dbgsym; do
-    ext=deb
-    [[ $package = *-dbgsym ]] && ext=ddeb
-    deb=$out/${package}_${version}_$arch.$ext
+    deb=$out/${package}_${version}_$arch.deb
     [ -f "$deb" ] || fail "no package $(basename "$deb"): $(ls "$out")"
     debs+=("$deb")
 done
@@ -36,7 +34,7 @@ gui=${debs[1]}
 
 # --- lintian: no error, no warning ---------------------------------------------------------
 command -v lintian >/dev/null || fail "lintian is missing (Debian: lintian)"
-lintian --fail-on error,warning --no-tag-display-limit "${debs[@]}" >"$tmp/lintian.log" 2>&1 ||
+lintian --fail-on error,warning --tag-display-limit 0 "${debs[@]}" >"$tmp/lintian.log" 2>&1 ||
     { cat "$tmp/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 grep '^[EW]:' "$tmp/lintian.log" && fail "lintian reports errors or warnings"
 
@@ -78,4 +76,4 @@ code=0
 grep -q "windowed mode needs" "$tmp/gui.err" && fail "the starter ran kaskom without its window"
 [ -d "$tmp/data/kaskom" ] || fail "the starter made no program directory"
 [ -z "$(ls -A "$tmp/home")" ] || fail "the window wrote into the current directory: $(ls -A "$tmp/home")"
-echo "lintian clean; installed and started: $(cd "$out" && ls ./*.deb ./*.ddeb | tr '\n' ' ')"
+echo "lintian clean; installed and started: $(cd "$out" && ls ./*.deb | tr '\n' ' ')"
