@@ -75,7 +75,7 @@ int BlockProtocol::SendEnquiry(bool searchMode) {
 
 void BlockProtocol::SendCommandPacket() {
     const std::string& text = session_.command.CommandText;
-    if (text.size() > kMaxCommandText) RaiseError(kErrFieldBounds, 2);
+    if (text.size() > kMaxPacketCommandText) RaiseError(kErrFieldBounds, 2);
     if (!WriteAll(line_, FramePacket('0', text))) RaiseError(kErrSendPacket, 3);
 }
 

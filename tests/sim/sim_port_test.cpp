@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 #include "sim/register_simulator.h"
 #include "sim/sim_link.h"
 #include "support/temp_dir.h"
