@@ -168,6 +168,8 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
             return ListPorts(session);
         case CommandLineAction::Exit:
             return outcome.exitCode;
+        case CommandLineAction::UsageError:
+            return ReportUsageError(outcome);
         case CommandLineAction::Run:
             break;
     }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/ascii_case.h"
+#include "core/name_folding.h"
 
 namespace kaskom {
 namespace {
@@ -285,7 +286,7 @@ std::optional<std::string> FindNameIgnoringCase(std::string_view dir, std::strin
     std::vector<std::string> names;
     ListDirectory(dir, names);
     for (std::string& entry : names) {
-        if (EqualsIgnoringCase(entry, name)) return std::move(entry);
+        if (SameNameIgnoringCase(entry, name)) return std::move(entry);
     }
     return std::nullopt;
 }

@@ -115,7 +115,8 @@ enum class ListVerdict {
 ListVerdict ListDirectory(std::string_view dir, std::vector<std::string>& names);
 
 /// The name of the entry of `dir` ("" means the current directory) that equals `name`
-/// ignoring ASCII letter case (the first the directory gives); nothing when there is none or
+/// ignoring letter case, non-ASCII Latin letters and CP1250 names included
+/// (core/name_folding.h; the first the directory gives); nothing when there is none or
 /// the directory cannot be read. errno is kept as it was before the call.
 std::optional<std::string> FindNameIgnoringCase(std::string_view dir, std::string_view name);
 

@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -80,7 +81,7 @@ bool ProgramFile::Fill() {
     ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
     // A pipe (standard input) has no offsets: it is read in order.
     if (got < 0 && errno == ESPIPE) got = ReadNext(fd_.Get(), buffer_);
-    if (got < 0) RaiseError(kErrFileOpen, 3, path_);
+    if (got < 0) RaiseError(kErrFileOpen, 3, ShownPath(path_));
     bufLen_ = static_cast<std::uint64_t>(got);
     return got > 0;
 }
@@ -181,11 +182,12 @@ void ProgramFile::Flush() {
             WriteAt(fd_.Get(), {buffer_.data() + written, bufLen_ - written}, bufStart_ + written);
         if (n < 0) {
             dirty_ = false;
-            RaiseError(kErrFileWrite, 4, path_);
+            RaiseError(kErrFileWrite, 4, ShownPath(path_));
         }
         if (n == 0) {
             dirty_ = false;
-            RaiseError(kErrFileWrite, 5);
+            errno = 0;  // nothing was written, and the system gave no reason
+            RaiseError(kErrFileWrite, 5, ShownPath(path_));
         }
         written += static_cast<std::uint64_t>(n);
     }
@@ -207,7 +209,7 @@ void ProgramFile::FlushQuietly() noexcept {
 
 void ProgramFile::Truncate(std::uint64_t size) {
     Flush();
-    if (!TruncateFile(fd_.Get(), size)) RaiseError(kErrFileWrite, 4);
+    if (!TruncateFile(fd_.Get(), size)) RaiseError(kErrFileWrite, 4, ShownPath(path_));
     bufLen_ = 0;
 }
 
@@ -234,12 +236,12 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
         }
         errno = error;
         if (how.mayFail) return {};
-        RaiseError(kErrFileOpen, 1, path);
+        RaiseError(kErrFileOpen, 1, ShownPath(path));
     }
     std::uint64_t position = 0;
     if (how.append) {
         const std::optional<std::uint64_t> size = FileSize(fd.Get());
-        if (!size) RaiseError(kErrFileOpen, 2);
+        if (!size) RaiseError(kErrFileOpen, 2, ShownPath(path));
         position = *size;
     }
     return ProgramFile(std::move(fd), path, position);

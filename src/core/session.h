@@ -35,6 +35,9 @@ struct Session {
     /// Set once this run has created work01.tmp: the error end keeps only a work file of
     /// its own as wlasterr.tmp, never one another run left behind.
     std::atomic<bool> receivedWorkFileCreated{false};
+    /// "COM1 /dev/ttyUSB0" while a serial port is open: a failure line without a file or
+    /// device of its own names it.
+    std::string linkSubject;
     /// Set while the error end runs, so that a failure inside it cannot recurse.
     std::atomic<bool> inErrorEnd{false};
     /// The transfer worker; declared last so that its thread is joined before the rest of

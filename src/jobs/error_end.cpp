@@ -63,12 +63,25 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
     session.exit.Request(static_cast<int>(code));
 }
 
+/// "/20-00/D6/;P_TAX of tax.cmd" while a command runs; empty before the first.
+std::string CommandShown(const Session& session) {
+    const std::string& text = session.command.CommandText;
+    if (text.empty()) return {};
+    std::string shown = text;
+    const std::string& data = session.command.DataFileName;
+    if (!data.empty()) shown += ";" + data.substr(0, data.rfind('.'));
+    if (!session.settings.CommandFileName.empty()) {
+        shown += " of " + session.settings.CommandFileName;
+    }
+    return shown;
+}
+
 }  // namespace
 
 void RunErrorEnd(Session& session, const Failure& failure) noexcept {
     std::string detail;
     try {
-        detail = FailureDetail(failure);
+        detail = FailureDetail(failure, session.linkSubject, CommandShown(session));
     } catch (...) {
         // Without memory for the line, the error end goes on without it.
     }

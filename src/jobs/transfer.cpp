@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -24,9 +25,10 @@ namespace {
 enum class Worker { Serial, SdCard };
 
 void DeleteStatusFile(Session& session, std::string_view name, std::uint32_t place) {
-    if (const int error = DeleteFile(ProgramPath(session, name)); error != 0) {
+    const std::string path = ProgramPath(session, name);
+    if (const int error = DeleteFile(path); error != 0) {
         errno = error;
-        RaiseError(kErrFileDelete, place);
+        RaiseError(kErrFileDelete, place, ShownPath(path));
     }
 }
 

@@ -37,6 +37,9 @@ class OpenableLine : public SerialLine {
     /// Why the last OpenPort failed where errno cannot say it (a network port's unknown
     /// host, a refused modem); empty otherwise.
     virtual std::string OpenProblem() const { return {}; }
+    /// Why the last OpenPort had no device: "KASKOM_COM1=" when an empty value switched the
+    /// port off; empty when nothing named one (and none is present).
+    virtual std::string SwitchedOffBy() const { return {}; }
 };
 
 }  // namespace kaskom

@@ -102,15 +102,18 @@ void SerialPort::CloseQuietly() noexcept {
 
 bool SerialPort::OpenPort() {
     if (PortOpen()) return true;
-    const std::string path =
-        ResolvePort(MachinePortTable(session_.settings), session_.settings.PortNumber).device;
+    const ResolvedPort resolved =
+        ResolvePort(MachinePortTable(session_.settings), session_.settings.PortNumber);
+    const std::string& path = resolved.device;
     devicePath_ = path;
+    switchedOffBy_ = resolved.switchedOffBy;
     openProblem_.clear();
     if (path.empty()) {
         errno = ENODEV;
         return false;
     }
     if (!(IsNetworkDevice(path) ? ConnectNetwork(path) : OpenDevice(path))) return false;
+    session_.linkSubject = Sprintf("COM%u %s", session_.settings.PortNumber, path.c_str());
     session_.output.PortOpenChanged(true);
     inputPos_ = inputEnd_ = 0;
     TakeLineErrors();
@@ -138,8 +141,15 @@ bool SerialPort::OpenPort() {
 bool SerialPort::OpenDevice(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    // Exclusive: a second process gets EBUSY from TIOCEXCL (EWOULDBLOCK from the lock when
-    // it runs with the rights to ignore TIOCEXCL).
+    // Exclusive: a second process gets EBUSY from the open (TIOCEXCL) or from the lock. A
+    // process with the rights to ignore TIOCEXCL (root) sees another program's mark through
+    // TIOCGEXCL and refuses the port all the same.
+    int heldByOther = 0;
+    if (::ioctl(fd, TIOCGEXCL, &heldByOther) == 0 && heldByOther != 0) {
+        ::close(fd);
+        errno = EBUSY;
+        return false;
+    }
     if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
@@ -147,6 +157,7 @@ bool SerialPort::OpenDevice(const std::string& path) {
         return false;
     }
     fd_ = fd;
+    markedExclusive_ = true;
     ::tcflush(fd_, TCIOFLUSH);
     return true;
 }
@@ -165,6 +176,7 @@ void SerialPort::Release() noexcept {
     if (!session_.settings.NoDtr) ClearDtr();
     if (network_) {
         network_.reset();
+        session_.linkSubject.clear();
         inputPos_ = inputEnd_ = 0;
         session_.output.PortOpenChanged(false);
         errno = error;
@@ -173,7 +185,10 @@ void SerialPort::Release() noexcept {
     // Only the input is purged: what was written last (the closing EOT, "ath") must still
     // reach the far side, which the device sends on after the close.
     ::tcflush(fd_, TCIFLUSH);
-    ::ioctl(fd_, TIOCNXCL);  // the exclusive mark would otherwise outlive us on a pty
+    // Our own exclusive mark would otherwise outlive us on a pty; another's is never touched.
+    if (markedExclusive_) ::ioctl(fd_, TIOCNXCL);
+    markedExclusive_ = false;
+    session_.linkSubject.clear();
     ::close(fd_);
     fd_ = -1;
     inputPos_ = inputEnd_ = 0;

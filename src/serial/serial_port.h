@@ -72,6 +72,7 @@ class SerialPort final : public OpenableLine {
     std::vector<std::uint32_t> SearchedPortNumbers() override;
     std::string DevicePath() const override { return devicePath_; }
     std::string OpenProblem() const override { return openProblem_; }
+    std::string SwitchedOffBy() const override { return switchedOffBy_; }
 
     bool ApplyLineSettings() override;
     void SetStopBits(int count) override;
@@ -114,6 +115,8 @@ class SerialPort final : public OpenableLine {
     std::unique_ptr<NetworkConnection> network_;  ///< set while a network port is open
     std::string devicePath_;
     std::string openProblem_;
+    std::string switchedOffBy_;
+    bool markedExclusive_ = false;  ///< this process set the port's TIOCEXCL mark
     PortTimeouts timeouts_;
     bool writeTimedOut_ = false;
     std::array<std::uint8_t, 256> input_{};

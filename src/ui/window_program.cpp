@@ -82,6 +82,7 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
         return 0;
     }
     const CommandLineOutcome outcome = ParseCommandLine(session, args);
+    if (outcome.action == CommandLineAction::UsageError) return ReportUsageError(outcome);
     if (outcome.action != CommandLineAction::Run) {
         return outcome.action == CommandLineAction::Exit ? outcome.exitCode : 0;
     }

@@ -2,6 +2,7 @@
 
 #include "serial/line_settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/session.h"
 #include "jobs/command_interpreter.h"
 #include "pty.h"
+#include "serial/port_access.h"
 #include "support/failure_of.h"
 #include "support/fake_port_tree.h"
 #include "support/temp_dir.h"
@@ -31,6 +34,16 @@ constexpr unsigned kPort = 7;
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+/// The failure a port that did not open raises (92/1).
+Failure NotOpened(const Session& session, const OpenableLine& port) {
+    try {
+        RaisePortNotOpened(session, port, 92, 1);
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    throw std::logic_error("RaisePortNotOpened returned");
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -136,6 +149,44 @@ TEST_F(SerialPortTest, BusyPortFailsAtOnceAndIsFreeAgainAfterClose) {
     first.ClosePort();
     EXPECT_FALSE(first.PortOpen());
     EXPECT_TRUE(second.OpenPort()) << strerror(errno);
+}
+
+TEST_F(SerialPortTest, AnotherProgramsExclusiveHoldIsRefusedAndLeftAlone) {
+    // A terminal program such as screen marks the port with TIOCEXCL only (no lock). As
+    // root the open itself succeeds; the mark must refuse the port all the same.
+    const int other = ::open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+    SerialPort port(session);
+    EXPECT_FALSE(port.OpenPort());
+    EXPECT_EQ(errno, EBUSY);
+    int held = 0;
+    ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+    EXPECT_EQ(held, 1);  // the other program's mark stays
+    const Failure failure = NotOpened(session, port);
+    EXPECT_EQ(failure.Code(), 92u);
+    EXPECT_NE(failure.Advice().find("another program holds the port exclusively"),
+              std::string::npos)
+        << failure.Advice();
+
+    ASSERT_EQ(::ioctl(other, TIOCNXCL), 0);
+    ASSERT_TRUE(port.OpenPort()) << strerror(errno);
+    ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+    EXPECT_EQ(held, 1);  // our own mark while we hold it ...
+    port.ClosePort();
+    ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+    EXPECT_EQ(held, 0);  // ... cleared when we let go
+    ::close(other);
+}
+
+TEST_F(SerialPortTest, EmptyVariableSwitchesThePortOffAndSaysSo) {
+    ::setenv("KASKOM_COM8", "", 1);
+    session.settings.PortNumber = 8;
+    SerialPort port(session);
+    EXPECT_FALSE(port.OpenPort());
+    ::unsetenv("KASKOM_COM8");
+    const Failure failure = NotOpened(session, port);
+    EXPECT_EQ(failure.Subject(), "COM8 (switched off by KASKOM_COM8=)");
 }
 
 TEST(LineTermios, MapsTheLineSettings) {
