@@ -28,7 +28,7 @@ void PartFile::Commit() {
     file_.Close();
     // No sync: the rename alone keeps the file whole when the process dies, and a sync per
     // data file would cost the line its pace on a busy disk.
-    if (std::rename(file_.Path().c_str(), target_.c_str()) != 0) RaiseError(26, 4);
+    if (std::rename(file_.Path().c_str(), target_.c_str()) != 0) RaiseSystemError(26, 4);
 }
 
 }  // namespace kaskom

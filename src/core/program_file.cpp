@@ -97,7 +97,7 @@ bool ProgramFile::Fill() {
     bufStart_ = pos_;
     bufLen_ = 0;
     const ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
-    if (got < 0) RaiseError(kErrFileOpen, 3, path_);
+    if (got < 0) RaiseSystemError(kErrFileOpen, 3, path_);
     bufLen_ = static_cast<std::uint64_t>(got);
     return got > 0;
 }
@@ -160,7 +160,7 @@ void ProgramFile::Flush() {
             WriteAt(fd_.Get(), {buffer_.data() + written, bufLen_ - written}, bufStart_ + written);
         if (n < 0) {
             dirty_ = false;
-            RaiseError(kErrFileWrite, 4, path_);
+            RaiseSystemError(kErrFileWrite, 4, path_);
         }
         if (n == 0) {
             dirty_ = false;
@@ -181,7 +181,7 @@ void ProgramFile::FlushQuietly() noexcept {
 
 void ProgramFile::Truncate(std::uint64_t size) {
     Flush();
-    if (!TruncateFile(fd_.Get(), size)) RaiseError(kErrFileWrite, 4);
+    if (!TruncateFile(fd_.Get(), size)) RaiseSystemError(kErrFileWrite, 4);
     bufLen_ = 0;
 }
 
@@ -208,12 +208,12 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
         }
         errno = error;
         if (how.mayFail) return {};
-        RaiseError(kErrFileOpen, 1, path);
+        RaiseSystemError(kErrFileOpen, 1, path);
     }
     std::uint64_t position = 0;
     if (how.append) {
         const std::optional<std::uint64_t> size = FileSize(fd.Get());
-        if (!size) RaiseError(kErrFileOpen, 2);
+        if (!size) RaiseSystemError(kErrFileOpen, 2);
         position = *size;
     }
     return ProgramFile(std::move(fd), path, position);

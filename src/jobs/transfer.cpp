@@ -26,7 +26,7 @@ enum class Worker { Serial, SdCard };
 void DeleteStatusFile(Session& session, std::string_view name, std::uint32_t place) {
     if (const int error = DeleteFile(ProgramPath(session, name)); error != 0) {
         errno = error;
-        RaiseError(kErrFileDelete, place);
+        RaiseSystemError(kErrFileDelete, place);
     }
 }
 
@@ -154,11 +154,12 @@ bool StartTransfer(Session& session) {
     try {
         state.worker =
             std::thread(WorkerThread, std::ref(session), std::move(link), worker, haveCommand);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
         state.workerRunning = false;
         state.jobLock.reset();
-        if (worker == Worker::Serial) RaiseError(kErrSerialThread, 2);
-        RaiseError(kErrThreadCreate, 202);
+        errno = error.code().value();
+        if (worker == Worker::Serial) RaiseSystemError(kErrSerialThread, 2);
+        RaiseSystemError(kErrThreadCreate, 202);
     }
     return true;
 }

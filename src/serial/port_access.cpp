@@ -80,8 +80,9 @@ void RaisePortNotOpened(const Session& session, const OpenableLine& port, std::u
     std::string subject = Sprintf("COM%u", session.settings.PortNumber);
     subject += device.empty() ? " (no device named and none present)" : " " + device;
     std::string advice = device.empty() ? std::string() : PortAccessAdvice(device, error);
+    if (device.empty()) RaiseError(code, place, std::move(subject));  // nothing was opened
     errno = error;
-    RaiseError(code, place, std::move(subject), std::move(advice));
+    RaiseSystemError(code, place, std::move(subject), std::move(advice));
 }
 
 }  // namespace kaskom
