@@ -216,6 +216,7 @@ TEST(SimProgram, OverlongBlockIsAsLongAsItsHelpAndManualsSay) {
     session.settings.PortNumber = 95;
     session.settings.TerminalText = "000001";
     session.settings.NoDtr = true;
+    session.settings.RawDebug = true;  // the bytes of the line go to "rsdata"
     session.command.CommandText = "/20-00/11/";
     ::setenv("KASKOM_COM95", link.c_str(), 1);
     SerialPort port(session);
