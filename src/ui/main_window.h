@@ -18,6 +18,7 @@
 
 #include "core/session.h"
 #include "ui/editor_file.h"
+#include "ui/file_choice.h"
 #include "ui/find_dialog.h"
 
 class QStackedWidget;
@@ -30,17 +31,6 @@ class QtOutput;
 class QtUtilityDialogs;
 struct UtilityContext;
 class TerminalView;
-
-/// What a file chooser is asked for.
-struct FileChoice {
-    enum Kind { Open, Save } kind = Open;
-    QString title;
-    QString directory;
-    QString filters;  ///< Qt's filter syntax, ";;" between filters
-    QString defaultSuffix;
-};
-/// Returns the chosen path, or an empty string when cancelled.
-using FileChooser = std::function<QString(QWidget* parent, const FileChoice&)>;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
