@@ -1,10 +1,11 @@
 // RaiseError: the one failure path of the system.
 //
 // Code that meets a failure calls RaiseError(code, place). It never returns: it throws a
-// Failure carrying the error code, the place code of the call site and the OS error (errno)
-// at the moment of the call. The top of each thread catches it and runs the error end of
-// the process (message, log line, status files, work files, exit code); nothing deep in the
-// code ends the process.
+// Failure carrying the error code, the place code of the call site and the OS error: 0 for
+// RaiseError, and errno for RaiseSystemError, which a site calls right after the system call
+// that failed, so that no earlier, unrelated errno is reported. The top of each thread
+// catches it and runs the error end of the process (message, log line, status files, work
+// files, exit code); nothing deep in the code ends the process.
 //
 // A Failure is caught to carry on in four places only, each where the system goes on by
 // design: a status file that cannot be created stays as it was (jobs/result_log.cpp), the
@@ -49,10 +50,15 @@ class Failure : public std::exception {
     std::string text_;
 };
 
-/// Throws Failure(code, place, errno).
+/// Throws Failure(code, place, 0): a failure no system call reported.
 [[noreturn]] void RaiseError(std::uint32_t code, std::uint32_t place);
-/// Throws Failure(code, place, errno, subject, advice): the same failure, naming what failed.
+/// Throws Failure(code, place, 0, subject, advice): the same failure, naming what failed.
 [[noreturn]] void RaiseError(std::uint32_t code, std::uint32_t place, std::string subject,
                              std::string advice = {});
+/// Throws Failure(code, place, errno): the system call just made failed, errno tells why.
+[[noreturn]] void RaiseSystemError(std::uint32_t code, std::uint32_t place);
+/// Throws Failure(code, place, errno, subject, advice).
+[[noreturn]] void RaiseSystemError(std::uint32_t code, std::uint32_t place, std::string subject,
+                                   std::string advice = {});
 
 }  // namespace kaskom

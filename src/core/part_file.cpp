@@ -27,7 +27,7 @@ PartFile::PartFile(Session& session, std::string_view name, bool fullName)
 void PartFile::Commit() {
     file_.Sync();
     file_.Close();
-    if (!InstallFile(file_.Path(), target_)) RaiseError(kErrFileWrite, 4);
+    if (!InstallFile(file_.Path(), target_)) RaiseSystemError(kErrFileWrite, 4);
 }
 
 }  // namespace kaskom

@@ -81,7 +81,7 @@ bool ProgramFile::Fill() {
     ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
     // A pipe (standard input) has no offsets: it is read in order.
     if (got < 0 && errno == ESPIPE) got = ReadNext(fd_.Get(), buffer_);
-    if (got < 0) RaiseError(kErrFileOpen, 3, ShownPath(path_));
+    if (got < 0) RaiseSystemError(kErrFileOpen, 3, ShownPath(path_));
     bufLen_ = static_cast<std::uint64_t>(got);
     return got > 0;
 }
@@ -182,7 +182,7 @@ void ProgramFile::Flush() {
             WriteAt(fd_.Get(), {buffer_.data() + written, bufLen_ - written}, bufStart_ + written);
         if (n < 0) {
             dirty_ = false;
-            RaiseError(kErrFileWrite, 4, ShownPath(path_));
+            RaiseSystemError(kErrFileWrite, 4, ShownPath(path_));
         }
         if (n == 0) {
             dirty_ = false;
@@ -196,7 +196,7 @@ void ProgramFile::Flush() {
 
 void ProgramFile::Sync() {
     Flush();
-    if (!SyncFile(fd_.Get())) RaiseError(kErrFileWrite, 4, path_);
+    if (!SyncFile(fd_.Get())) RaiseSystemError(kErrFileWrite, 4, ShownPath(path_));
 }
 
 void ProgramFile::FlushQuietly() noexcept {
@@ -209,7 +209,7 @@ void ProgramFile::FlushQuietly() noexcept {
 
 void ProgramFile::Truncate(std::uint64_t size) {
     Flush();
-    if (!TruncateFile(fd_.Get(), size)) RaiseError(kErrFileWrite, 4, ShownPath(path_));
+    if (!TruncateFile(fd_.Get(), size)) RaiseSystemError(kErrFileWrite, 4, ShownPath(path_));
     bufLen_ = 0;
 }
 
@@ -236,12 +236,12 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
         }
         errno = error;
         if (how.mayFail) return {};
-        RaiseError(kErrFileOpen, 1, ShownPath(path));
+        RaiseSystemError(kErrFileOpen, 1, ShownPath(path));
     }
     std::uint64_t position = 0;
     if (how.append) {
         const std::optional<std::uint64_t> size = FileSize(fd.Get());
-        if (!size) RaiseError(kErrFileOpen, 2, ShownPath(path));
+        if (!size) RaiseSystemError(kErrFileOpen, 2, ShownPath(path));
         position = *size;
     }
     return ProgramFile(std::move(fd), path, position);

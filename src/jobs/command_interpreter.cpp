@@ -383,9 +383,9 @@ Match NewestMatch(Session& session, const std::string& dir, std::string_view pre
             break;
         case ListVerdict::NotOpened:
             if (errno == ENOENT) return newest;
-            RaiseError(kErrCommandFileRewrite, 13);
+            RaiseSystemError(kErrCommandFileRewrite, 13);
         case ListVerdict::NotRead:
-            RaiseError(kErrCommandFileRewrite, 14);
+            RaiseSystemError(kErrCommandFileRewrite, 14);
     }
     for (const std::string& name : names) {
         if (!HasPrefixAndDat(name, prefix)) continue;
@@ -405,7 +405,7 @@ Match NewestMatch(Session& session, const std::string& dir, std::string_view pre
 bool DataFileExists(Session& session, const std::string& name) {
     const std::string path = ResolveFileName(ProgramPath(session, name + ".dat"));
     if (EntryExists(path)) return true;
-    if (errno != ENOENT) RaiseError(kErrCommandFileRewrite, 15);
+    if (errno != ENOENT) RaiseSystemError(kErrCommandFileRewrite, 15);
     return false;
 }
 

@@ -28,7 +28,7 @@ void DeleteStatusFile(Session& session, std::string_view name, std::uint32_t pla
     const std::string path = ProgramPath(session, name);
     if (const int error = DeleteFile(path); error != 0) {
         errno = error;
-        RaiseError(kErrFileDelete, place, ShownPath(path));
+        RaiseSystemError(kErrFileDelete, place, ShownPath(path));
     }
 }
 
@@ -154,11 +154,12 @@ bool StartTransfer(Session& session) {
     try {
         state.worker =
             std::thread(WorkerThread, std::ref(session), std::move(link), worker, haveCommand);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
         state.workerRunning = false;
         state.jobLock.reset();
-        if (worker == Worker::Serial) RaiseError(kErrSerialThread, 2);
-        RaiseError(kErrThreadCreate, 202);
+        errno = error.code().value();
+        if (worker == Worker::Serial) RaiseSystemError(kErrSerialThread, 2);
+        RaiseSystemError(kErrThreadCreate, 202);
     }
     return true;
 }

@@ -92,9 +92,13 @@ void RaisePortNotOpened(const Session& session, const OpenableLine& port, std::u
     }
     std::string advice = device.empty() ? std::string() : PortAccessAdvice(device, error);
     const std::string problem = port.OpenProblem();
-    if (!problem.empty()) subject += ": " + problem;
-    errno = problem.empty() ? error : 0;
-    RaiseError(code, place, std::move(subject), std::move(advice));
+    if (!problem.empty()) {  // a network port's own reason: errno does not tell it
+        subject += ": " + problem;
+        RaiseError(code, place, std::move(subject), std::move(advice));
+    }
+    if (device.empty()) RaiseError(code, place, std::move(subject));  // nothing was opened
+    errno = error;
+    RaiseSystemError(code, place, std::move(subject), std::move(advice));
 }
 
 }  // namespace kaskom

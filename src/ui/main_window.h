@@ -14,8 +14,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/session.h"
+#include "ui/editor_file.h"
 #include "ui/file_choice.h"
 #include "ui/find_dialog.h"
 
@@ -24,6 +26,7 @@ class QStackedWidget;
 namespace kaskom {
 
 class Editor;
+struct UnsavableChar;
 class QtOutput;
 class QtUtilityDialogs;
 struct UtilityContext;
@@ -86,6 +89,10 @@ class MainWindow : public QMainWindow {
     void Quit();
     bool AskToSave();
     void ShowSplit(bool split);
+    /// True when loaded; otherwise shows why ("Soubor je prilis velky.", "Nemohu otevřít …").
+    bool LoadedOrSaid(LoadResult result, const QString& path);
+    /// True when nothing would be saved as "?", or the user saves anyway.
+    bool UnsavableAccepted(const std::vector<UnsavableChar>& unsavable);
     // Editace
     void ShowFindDialog(bool replace);
     void FindNextOrAsk();

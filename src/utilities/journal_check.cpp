@@ -35,6 +35,10 @@ bool JournalFileCheck::Intact() const {
            });
 }
 
+bool JournalFileCheck::NoSections() const {
+    return readable && (sections.empty() || (sections.size() == 1 && sections.front().noStart));
+}
+
 JournalFileCheck CheckJournalFile(const std::string& path) {
     JournalFileCheck result;
     FileDescriptor fd =
@@ -57,7 +61,12 @@ bool VerifyJournalFromMenu(UtilityContext& context) {
                                   session.settings.ProgramDir};
     const std::optional<std::string> path = context.dialogs.ChooseFileToOpen(request);
     if (!path) return false;
-    const bool intact = CheckJournalFile(*path).Intact();
+    const JournalFileCheck check = CheckJournalFile(*path);
+    if (check.NoSections()) {
+        session.output.ShowMessage(kNoJournalSection, MessageIcon::Exclamation);
+        return true;
+    }
+    const bool intact = check.Intact();
     session.output.ShowMessage(
         intact ? "Soubor žurnálu je v pořádku." : "Soubor žurnálu je porušen.",
         intact ? MessageIcon::Information : MessageIcon::Exclamation);
@@ -73,7 +82,11 @@ int RunVerifyJournal(std::span<const std::string> files, std::FILE* out, std::FI
             code = 2;
             continue;
         }
-        if (check.sections.empty()) std::fprintf(out, "%s: no sections\n", path.c_str());
+        if (check.NoSections()) {
+            std::fprintf(out, "%s: no sections\n", path.c_str());
+            if (!check.Intact() && code == 0) code = 1;
+            continue;
+        }
         for (const SectionCheck& section : check.sections) {
             const std::string added =
                 section.added.empty() ? std::string() : "Přidáno " + section.added + ": ";

@@ -63,7 +63,9 @@ void SalesReader::RecordCurrentSale() {
 std::vector<SalesItem> SalesReader::Run() {
     while (OpenReceipt()) {
         JournalLineKind kind = Next();
-        if (kind == JournalLineKind::Percent) {
+        // Every percentage line (a discount, a surcharge, several in a row) adds its amount
+        // to the item recorded last; the line after them is read like any other.
+        while (kind == JournalLineKind::Percent) {
             if (InPeriod()) RecordSale(items_, p_.Name, 0, p_.Amount, p_.Code, p_.LastByCode);
             kind = Next();
         }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -44,16 +45,26 @@ TEST(FailureDetail, NamesSubjectReasonCodePlaceTextAndAdvice) {
     for (const Case& c : cases) EXPECT_EQ(FailureDetail(c.failure), c.line);
 }
 
-TEST(FailureDetail, RaiseErrorCarriesTheSubjectAndErrno) {
+TEST(FailureDetail, RaiseErrorCarriesTheSubjectAndOnlyTheSystemsOwnErrno) {
     errno = EBUSY;
     try {
-        RaiseError(92, 4, "COM2 /dev/ttyACM0", "advice");
+        RaiseSystemError(92, 4, "COM2 /dev/ttyACM0", "advice");
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Code(), 92u);
         EXPECT_EQ(failure.Place(), 4u);
         EXPECT_EQ(failure.OsError(), static_cast<std::uint32_t>(EBUSY));
         EXPECT_EQ(failure.Subject(), "COM2 /dev/ttyACM0");
         EXPECT_EQ(failure.Advice(), "advice");
+    }
+    // A failure no system call reported does not take up an errno left from before.
+    for (const auto& raise : {std::function<void()>([] { RaiseError(50, 3); }),
+                              std::function<void()>([] { RaiseError(30, 1, "/x"); })}) {
+        errno = ENOENT;
+        try {
+            raise();
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.OsError(), 0u);
+        }
     }
 }
 

@@ -112,9 +112,15 @@ TEST_F(KaskomBinaryTest, ReportShowsTheErrorOnStandardError) {
     dir.Write("job.cmd", "USB,dev,era\r\n/20-00/D6/;P_TAX\r\n");
     const Finished run = Run({"job", "/mess"});
     EXPECT_EQ(run.exitCode, 51);
-    EXPECT_TRUE(run.err.starts_with("kaskom: Chyba 51, 50, LastError ")) << run.err;
+    // No system call failed: the system error is 0, whatever an earlier lookup left behind.
+    EXPECT_TRUE(run.err.starts_with("kaskom: Chyba 51, 50, LastError 0. ")) << run.err;
     EXPECT_TRUE(run.err.ends_with(". Chyba obsahu prikazoveho souborku\n")) << run.err;
     EXPECT_EQ(dir.Read("err"), "1");
+
+    const Finished wrongExtension = Run({"job.xyz", "/mess"});
+    EXPECT_EQ(wrongExtension.exitCode, 50);
+    EXPECT_TRUE(wrongExtension.err.starts_with("kaskom: Chyba 50, 3, LastError 0. "))
+        << wrongExtension.err;
 }
 
 TEST_F(KaskomBinaryTest, DebugRunPrintsItsSettingsAndTheError) {
@@ -143,6 +149,10 @@ TEST_F(KaskomBinaryTest, CommandLineExitCodes) {
     const Finished help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: kaskom"), std::string::npos);
+    // A terminal shows a progress line; only the window has an icon.
+    EXPECT_NE(help.out.find("/progress         show progress (default): a line on a terminal"),
+              std::string::npos)
+        << help.out;
     EXPECT_EQ(Run({"--version"}).exitCode, 0);
     EXPECT_FALSE(dir.Exists("error.log"));
 }

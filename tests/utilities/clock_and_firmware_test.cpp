@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "core/error.h"
 #include "support/failure_of.h"
 #include "utility_fixture.h"
 
@@ -38,6 +42,33 @@ TEST_F(ClockAndFirmwareTest, ClockIsSent) {
     EXPECT_EQ(dir.Read("p_time.dat"), "261205,0907,00\r\n");
     EXPECT_EQ(reg.sent["P_TIME"], "261205,0907,00\r\n");
     EXPECT_EQ(output.Messages(), std::vector<std::string>{"Čas je v pokladně."});
+}
+
+TEST_F(ClockAndFirmwareTest, TimeFileThatCannotBeCreatedSaysSoOnlyWithDebug) {
+    std::filesystem::create_directory(dir / "p_time.dat");  // takes the file's name
+    struct Case {
+        bool debug;
+        bool window;
+        bool shown;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, true, false}}) {
+        SCOPED_TRACE(c.debug);
+        s.Debug = c.debug;
+        s.WindowShown = c.window;
+        const std::size_t before = output.Messages().size();
+        try {
+            SendClock(context);
+        } catch (const Failure&) {
+            // the transfer has no time file to send; only the messages before it count here
+        }
+        std::vector<std::string> messages = output.Messages();
+        messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(before));
+        const auto has = [&](const std::string& text) {
+            return std::find(messages.begin(), messages.end(), text) != messages.end();
+        };
+        EXPECT_EQ(has("Nepodarilo se otevrit soubor data a casu."), c.shown);
+        EXPECT_FALSE(has("\nNepodarilo se zapsat do souboru data a casu."));
+    }
 }
 
 TEST_F(ClockAndFirmwareTest, ClockTimeOutEndsWith38) {

@@ -96,6 +96,23 @@ TEST_F(JournalCheckTest, FifoIsRefusedAtOnceAndStandardInputIsReadInOrder) {
     }
 }
 
+TEST_F(JournalCheckTest, BytesWithoutAnySectionAreNoSectionsAndNotIntact) {
+    dir.Write("text.txt", "just some text\r\n");
+    dir.Write("zeros.bin", std::string(4096, '\0'));
+    for (const std::string& path : {Path("zeros.bin"), Path("text.txt")}) {
+        SCOPED_TRACE(path);
+        const CliRun run = Verify({path});
+        EXPECT_EQ(run.out, path + ": no sections\n");
+        EXPECT_EQ(run.code, 1);  // nothing here is a journal: not intact
+    }
+    // Bytes after an intact section that start no further section still break the file.
+    dir.Write("tail.txt", Section("05.12.2026, 09:07", "abc", kAbcDigest) + "garbage");
+    const CliRun tail = Verify({Path("tail.txt")});
+    EXPECT_EQ(tail.code, 1);
+    EXPECT_NE(tail.out.find(":2: Přidáno 05.12.2026, 09:07: intact\n"), std::string::npos);
+    EXPECT_NE(tail.out.find(": broken"), std::string::npos) << tail.out;
+}
+
 TEST_F(JournalCheckTest, TruncatedOrOverlongSignatureIsBroken) {
     const std::string first = Section("05.12.2026, 09:07", "abc", kAbcDigest);
     struct Case {
@@ -122,12 +139,15 @@ TEST_F(JournalCheckTest, TruncatedOrOverlongSignatureIsBroken) {
 TEST_F(JournalCheckTest, MenuEntryShowsTheVerdict) {
     dir.Write("good.txt", Section("05.12.2026, 09:07", "abc", kAbcDigest));
     dir.Write("bad.txt", Section("05.12.2026, 09:07", "abc", kEmptyDigest));
-    dialogs.files = {Path("good.txt"), Path("bad.txt"), std::nullopt};
-    EXPECT_TRUE(VerifyJournalFromMenu(context));
-    EXPECT_TRUE(VerifyJournalFromMenu(context));
+    dir.Write("empty.txt", "");
+    dialogs.files = {Path("good.txt"), Path("bad.txt"), Path("empty.txt"), "/dev/zero",
+                     std::nullopt};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(VerifyJournalFromMenu(context));
     EXPECT_FALSE(VerifyJournalFromMenu(context));
-    EXPECT_EQ(output.Messages(), (std::vector<std::string>{"Soubor žurnálu je v pořádku.",
-                                                           "Soubor žurnálu je porušen."}));
+    EXPECT_EQ(output.Messages(), (std::vector<std::string>{
+                                     "Soubor žurnálu je v pořádku.", "Soubor žurnálu je porušen.",
+                                     "Soubor neobsahuje žádný úsek žurnálu.",
+                                     "Soubor neobsahuje žádný úsek žurnálu."}));
     EXPECT_EQ(dialogs.fileRequests[0].filters[0].label, "Soubory žurnálu");
     EXPECT_EQ(dialogs.fileRequests[0].startDirectory, dir.Prefix());
 }
