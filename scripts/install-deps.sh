@@ -3,9 +3,11 @@
 set -euo pipefail
 # clang builds the fuzz targets, pandoc makes the manual pages, man-db checks them, dpkg-dev
 # lets the packages name the libraries they need, qt6-base-dev builds the window
-# (kaskom-gui), whose tests run on Qt's offscreen platform.
+# (kaskom-gui), whose tests run on Qt's offscreen platform; qt6-translations-l10n gives Qt's
+# own buttons and dialogs their Czech texts.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          pandoc man-db dpkg-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
+          pandoc man-db dpkg-dev qt6-base-dev qt6-qpa-plugins
+          qt6-translations-l10n fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
