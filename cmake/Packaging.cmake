@@ -6,6 +6,7 @@
 #   bin/kaskom-gui                             component "gui"     (when the window is built)
 #   libexec/kaskom/kaskom-gui-start            component "gui": the desktop entry's starter
 #   share/applications/kaskom-gui.desktop      component "gui"
+#   share/icons/hicolor/scalable/apps/kaskom.svg  component "gui": the desktop entry's icon
 # `cpack -G DEB` in the build directory turns the components into the packages "kaskom" and
 # "kaskom-gui" (which depends on "kaskom" and Qt). Installing and packaging never build:
 # build the programs first (scripts/package.sh does both).
@@ -51,6 +52,8 @@ if(TARGET kaskom-gui)
                    ${CMAKE_BINARY_DIR}/kaskom-gui.desktop @ONLY)
     install(FILES ${CMAKE_BINARY_DIR}/kaskom-gui.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+    install(FILES ${CMAKE_SOURCE_DIR}/packaging/kaskom.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
     list(APPEND KASKOM_COMPONENTS gui)
 endif()
 
