@@ -75,6 +75,8 @@ set(CPACK_COMPONENT_KASKOM_DESCRIPTION
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME kaskom-gui)
 set(CPACK_COMPONENT_GUI_DESCRIPTION "The KASKOM window (Qt 6): editor, terminal view and register utilities.")
 set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "kaskom (= ${PROJECT_VERSION})")
+# Qt's own buttons and dialogs in Czech; without it they are English.
+set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 # The libraries a package needs come from its binaries when dpkg-shlibdeps (dpkg-dev) is
 # there; otherwise they are named here.

@@ -64,7 +64,7 @@ if [ -x "$build/kaskom-gui" ]; then
     grep -qi 'libqt6widgets' <<<"$gui_depends" || fail "kaskom-gui must depend on Qt: $gui_depends"
     gui_contents=$(dpkg-deb -c "$gui")
     for file in ./usr/bin/kaskom-gui ./usr/share/applications/kaskom-gui.desktop \
-        ./usr/libexec/kaskom/kaskom-gui-start; do
+        ./usr/share/icons/hicolor/scalable/apps/kaskom.svg ./usr/libexec/kaskom/kaskom-gui-start; do
         grep -q " $file\$" <<<"$gui_contents" || fail "$file missing from the kaskom-gui package"
     done
 else
