@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "ui/cp1250.h"
 
@@ -67,8 +68,14 @@ void TerminalView::FitFont(const QSize& area) {
     QFont fitted = baseFont_;
     QSize cell = baseCell_;
     if (!GridFits(cell, area)) {
-        // Pixel sizes downwards from the base font's own until the grid fits.
-        for (int pixels = QFontInfo(baseFont_).pixelSize() - 1; pixels > 0; --pixels) {
+        // Pixel sizes downwards until the grid fits, from just above the size that scaling
+        // the base font's cells would give (cells grow about linearly with the size).
+        const int basePixels = QFontInfo(baseFont_).pixelSize();
+        const double scale =
+            std::min(static_cast<double>(area.width()) / (baseCell_.width() * kColumns),
+                     static_cast<double>(area.height()) / (baseCell_.height() * kRows));
+        const int start = std::min(basePixels - 1, static_cast<int>(basePixels * scale) + 1);
+        for (int pixels = start; pixels > 0; --pixels) {
             QFont smaller = baseFont_;
             smaller.setPixelSize(pixels);
             const QSize smallerCell = CellOf(smaller);
