@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/program_dir_lock.h"
@@ -117,8 +118,11 @@ void MainWindow::ShowHelp() {
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     const QFontMetrics metrics(text->font());
-    text->setMinimumSize(metrics.horizontalAdvance(QString(kHelpColumns, QLatin1Char('M'))),
-                         metrics.lineSpacing() * kHelpRows);
+    const int chrome = text->verticalScrollBar()->sizeHint().width() + 2 * text->frameWidth() +
+                       2 * static_cast<int>(text->document()->documentMargin());
+    text->setMinimumSize(
+        metrics.horizontalAdvance(QString(kHelpColumns, QLatin1Char('M'))) + chrome,
+        metrics.lineSpacing() * kHelpRows);
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
