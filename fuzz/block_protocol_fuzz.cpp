@@ -1,7 +1,7 @@
 // The register's answers as the block protocol reads them, from a scripted line.
 //   byte 0: the session (0 read, 1 read after an answered enquiry, 2 send, 3 command only);
 //   the rest: the bytes the register sends, 0xFE standing for a read that times out.
-#include "convert/work_file.h"
+#include "blocks/work_file.h"
 #include "fuzz_support.h"
 #include "serial/block_protocol.h"
 #include "support/scripted_line.h"

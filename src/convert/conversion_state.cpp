@@ -1,7 +1,7 @@
 #include "convert/conversion_state.h"
 
+#include "blocks/work_file.h"
 #include "convert/format_selection.h"
-#include "convert/work_file.h"
 #include "core/error.h"
 
 namespace kaskom {

@@ -12,12 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "blocks/receive_limits.h"
 #include "convert/set_header.h"
 
 namespace kaskom {
-
-/// Most records one command converts.
-inline constexpr std::uint32_t kMaxRecordsPerCommand = 60001;
 
 struct ConversionState {
     SetHeader Header;                  ///< the header read last

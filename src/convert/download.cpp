@@ -2,20 +2,20 @@
 
 #include <vector>
 
+#include "blocks/block_framing.h"
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "convert/char_tables.h"
 #include "convert/format_selection.h"
 #include "convert/header_file.h"
-#include "convert/hex.h"
 #include "convert/journal.h"
 #include "convert/record_readers.h"
 #include "convert/template_items.h"
-#include "convert/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/file_names.h"
 #include "core/part_file.h"
 #include "core/session.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

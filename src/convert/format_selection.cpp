@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "convert/hex.h"
-#include "convert/work_file.h"
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/text_format.h"

@@ -2,10 +2,10 @@
 
 #include <bit>
 
-#include "convert/work_file.h"
+#include "blocks/block_framing.h"
+#include "blocks/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -3,15 +3,15 @@
 #include <array>
 #include <string>
 
+#include "blocks/block_framing.h"
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "convert/char_tables.h"
-#include "convert/hex.h"
 #include "convert/journal_digest.h"
-#include "convert/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/session.h"
 #include "core/text_format.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

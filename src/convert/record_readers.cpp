@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "convert/hex.h"
-#include "convert/work_file.h"
+#include "blocks/block_framing.h"
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

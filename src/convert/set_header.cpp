@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "convert/hex.h"
+#include "blocks/hex.h"
 
 namespace kaskom {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "convert/work_file.h"
+#include "blocks/block_framing.h"
+#include "blocks/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/part_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "blocks/block_framing.h"
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "convert/char_tables.h"
-#include "convert/hex.h"
-#include "convert/work_file.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 

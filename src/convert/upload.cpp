@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "blocks/block_framing.h"
+#include "blocks/work_file.h"
 #include "convert/header_file.h"
 #include "convert/upload_fields.h"
-#include "convert/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/session.h"
 #include "core/text_format.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {

@@ -1,7 +1,7 @@
 #include "convert/upload_fields.h"
 
+#include "blocks/hex.h"
 #include "convert/char_tables.h"
-#include "convert/hex.h"
 #include "convert/template_items.h"
 #include "core/error.h"
 #include "core/error_messages.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/file_names.h"
+#include "core/ascii_case.h"
 #include "core/session.h"
 
 namespace kaskom {

@@ -25,12 +25,4 @@ int DeleteFile(std::string_view path);
 /// ignoring case). Returns true on success; errno tells why not.
 bool RenameFile(std::string_view from, std::string_view to);
 
-/// The lower-case form of an ASCII letter; any other byte unchanged.
-constexpr char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-/// True when both ASCII strings are equal ignoring letter case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace kaskom

@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/file_names.h"
-#include "core/program_file.h"
+#include "core/ascii_case.h"
 
 namespace kaskom {
 namespace {
@@ -224,20 +223,6 @@ ReplaceVerdict ReplaceFileEntryContents(std::string_view path, std::string_view 
     if (!temporary.WriteAndClose(content, false)) return ReplaceVerdict::NotWritten;
     if (!temporary.RenameOver(target)) return ReplaceVerdict::NotRenamed;
     return ReplaceVerdict::Replaced;
-}
-
-std::uint64_t CopyBytes(ProgramFile& source, ProgramFile& target, std::uint64_t limit) {
-    std::uint64_t copied = 0;
-    char chunk[8192];
-    while (copied < limit) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - copied));
-        const std::size_t n = source.Read({chunk, want});
-        if (n == 0) break;
-        target.Write({chunk, n});
-        copied += n;
-    }
-    return copied;
 }
 
 }  // namespace kaskom

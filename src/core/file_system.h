@@ -10,7 +10,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,15 +121,5 @@ ReplaceVerdict ReplaceFileContents(std::string_view path, std::string_view conte
 /// temporary file and a rename, without syncing: a kill leaves the old or the new file.
 /// Never NotWritable; errno tells the failure.
 ReplaceVerdict ReplaceFileEntryContents(std::string_view path, std::string_view content);
-
-class ProgramFile;
-
-/// No limit for CopyBytes.
-inline constexpr std::uint64_t kCopyAll = std::numeric_limits<std::uint64_t>::max();
-
-/// Copies from the position of `source` to its end, but at most `limit` bytes, to the
-/// position of `target`; returns how many bytes were copied. Raises as ProgramFile's reads
-/// and writes do (30/3, 26/4, 26/5).
-std::uint64_t CopyBytes(ProgramFile& source, ProgramFile& target, std::uint64_t limit = kCopyAll);
 
 }  // namespace kaskom

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii_case.h"
 #include "core/error.h"
 #include "core/error_messages.h"
-#include "core/file_names.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_line.h"

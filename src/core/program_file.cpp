@@ -219,4 +219,18 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
     return ProgramFile(std::move(fd), path, position);
 }
 
+std::uint64_t CopyBytes(ProgramFile& source, ProgramFile& target, std::uint64_t limit) {
+    std::uint64_t copied = 0;
+    char chunk[8192];
+    while (copied < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - copied));
+        const std::size_t n = source.Read({chunk, want});
+        if (n == 0) break;
+        target.Write({chunk, n});
+        copied += n;
+    }
+    return copied;
+}
+
 }  // namespace kaskom

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,14 @@ class ProgramFile {
     std::uint64_t bufLen_ = 0;    ///< valid bytes in buffer_
     bool dirty_ = false;          ///< buffer_ holds bytes not yet written
 };
+
+/// No limit for CopyBytes.
+inline constexpr std::uint64_t kCopyAll = std::numeric_limits<std::uint64_t>::max();
+
+/// Copies from the position of `source` to its end, but at most `limit` bytes, to the
+/// position of `target`; returns how many bytes were copied. Raises as ProgramFile's reads
+/// and writes do (30/3, 26/4, 26/5).
+std::uint64_t CopyBytes(ProgramFile& source, ProgramFile& target, std::uint64_t limit = kCopyAll);
 
 /// Opens `name` with a one-letter mode (see above).
 ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode,

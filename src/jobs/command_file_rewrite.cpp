@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "core/error.h"
 #include "core/error_messages.h"
-#include "core/file_names.h"
 #include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/scoped_value.h"

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "convert/hex.h"
+#include "blocks/hex.h"
+#include "core/ascii_case.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/file_names.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr std::size_t kMaxFileNameLength = 260;
 constexpr std::size_t kMinFileSize = 22;
 constexpr std::size_t kMaxFileSize = 2048;
-constexpr std::size_t kMaxCommandText = 200;
+constexpr std::size_t kMaxCommandFileText = 200;
 constexpr std::size_t kMaxDataName = 260;
 constexpr std::size_t kMaxLogName = 120;
 constexpr std::size_t kMaxHeaderSkip = 121;
@@ -313,7 +314,8 @@ bool NextCommand(Session& session) {
     }
     command.CommandText.clear();
     while (p < text.size() && text[p] != ';' && text[p] != '\r') {
-        if (command.CommandText.size() >= kMaxCommandText) RaiseError(kErrCommandFileContent, 30);
+        if (command.CommandText.size() >= kMaxCommandFileText)
+            RaiseError(kErrCommandFileContent, 30);
         command.CommandText.push_back(text[p++]);
     }
     ClassifyCommand(command);

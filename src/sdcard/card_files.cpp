@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "convert/conversion_state.h"
-#include "convert/hex.h"
-#include "convert/work_file.h"
 #include "core/error.h"
 #include "core/file_system.h"
 #include "core/part_file.h"

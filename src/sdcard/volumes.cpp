@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "convert/hex.h"
+#include "blocks/hex.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/file_system.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <system_error>
 
-#include "convert/hex.h"
-#include "convert/receive_limits.h"
-#include "convert/work_file.h"
+#include "blocks/hex.h"
+#include "blocks/receive_limits.h"
+#include "blocks/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/program_file.h"
@@ -75,7 +75,7 @@ int BlockProtocol::SendEnquiry(bool searchMode) {
 
 void BlockProtocol::SendCommandPacket() {
     const std::string& text = session_.command.CommandText;
-    if (text.size() > kMaxCommandText) RaiseError(kErrFieldBounds, 2);
+    if (text.size() > kMaxPacketCommandText) RaiseError(kErrFieldBounds, 2);
     if (!WriteAll(line_, FramePacket('0', text))) RaiseError(kErrSendPacket, 3);
 }
 

@@ -15,11 +15,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 
 namespace kaskom {
 
@@ -34,6 +36,9 @@ struct SessionFlags {
     bool EnqSeen = false;
     bool EotSeen = false;
 };
+
+/// Longest command text a command packet carries.
+inline constexpr std::size_t kMaxPacketCommandText = 188;
 
 /// Read time-outs of the sessions, in milliseconds.
 inline constexpr std::uint32_t kEnquiryAnswerMs = 1000;
@@ -78,7 +83,7 @@ class BlockProtocol {
 
     /// Register to PC: creates work01.tmp and fills it with the received blocks; the file is
     /// closed when the session ends. The limits of the download apply to the blocks as they
-    /// arrive (convert/receive_limits.h). `enquiryAnswered`: the register already answered an
+    /// arrive (blocks/receive_limits.h). `enquiryAnswered`: the register already answered an
     /// enquiry (register search), so the session starts with the command packet.
     void ReadSession(bool enquiryAnswered);
     /// PC to register: sends the block lines of work02.tmp, then EOT.

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "blocks/block_framing.h"
+#include "blocks/work_file.h"
 #include "convert/download.h"
 #include "convert/format_descriptions.h"
 #include "convert/text_line_blocks.h"
 #include "convert/upload.h"
-#include "convert/work_file.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/file_names.h"
@@ -17,7 +18,6 @@
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
-#include "serial/block_framing.h"
 #include "serial/block_protocol.h"
 #include "serial/modem.h"
 #include "serial/port_access.h"

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/session.h"
+#include "ui/file_choice.h"
 #include "ui/find_dialog.h"
 
 class QStackedWidget;
@@ -27,17 +28,6 @@ class QtOutput;
 class QtUtilityDialogs;
 struct UtilityContext;
 class TerminalView;
-
-/// What a file chooser is asked for.
-struct FileChoice {
-    enum Kind { Open, Save } kind = Open;
-    QString title;
-    QString directory;
-    QString filters;  ///< Qt's filter syntax, ";;" between filters
-    QString defaultSuffix;
-};
-/// Returns the chosen path, or an empty string when cancelled.
-using FileChooser = std::function<QString(QWidget* parent, const FileChoice&)>;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT

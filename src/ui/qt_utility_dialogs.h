@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui/main_window.h"
+#include "ui/file_choice.h"
 #include "utilities/utility_dialogs.h"
 
 class QDateEdit;

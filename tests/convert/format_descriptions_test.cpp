@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
 #include "support/failure_of.h"
 #include "work_dir_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/hex.h"
+#include "blocks/hex.h"
 #include "convert/journal_digest.h"
 #include "work_dir_fixture.h"
 

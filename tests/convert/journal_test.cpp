@@ -4,8 +4,8 @@
 
 #include <regex>
 
+#include "blocks/hex.h"
 #include "convert/download.h"
-#include "convert/hex.h"
 #include "convert/journal_digest.h"
 #include "convert/set_header.h"
 #include "work_dir_fixture.h"

@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "convert/download.h"
 #include "convert/format_selection.h"
 #include "convert/format_table.h"
-#include "convert/hex.h"
 #include "convert/upload.h"
-#include "convert/work_file.h"
 #include "work_dir_fixture.h"
 
 namespace kaskom {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "convert/hex.h"
+#include "blocks/block_framing.h"
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "convert/set_header.h"
-#include "convert/work_file.h"
 #include "core/text_format.h"
-#include "serial/block_framing.h"
 
 namespace kaskom::test {
 

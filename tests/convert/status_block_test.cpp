@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "blocks/block_framing.h"
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
-#include "serial/block_framing.h"
 #include "support/failure_of.h"
 #include "support/temp_dir.h"
 

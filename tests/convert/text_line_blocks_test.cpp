@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
 #include "work_dir_fixture.h"
 
 namespace kaskom {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "blocks/hex.h"
+#include "blocks/work_file.h"
 #include "convert/format_selection.h"
 #include "convert/format_table.h"
-#include "convert/hex.h"
-#include "convert/work_file.h"
 #include "core/text_format.h"
 #include "work_dir_fixture.h"
 

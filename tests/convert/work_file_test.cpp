@@ -1,4 +1,4 @@
-#include "convert/work_file.h"
+#include "blocks/work_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "convert/hex.h"
+#include "blocks/hex.h"
 #include "kaskom_runner.h"
 #include "sim/simulator_thread.h"
 #include "support/golden.h"

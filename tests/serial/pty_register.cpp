@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 
 namespace kaskom::test {
 

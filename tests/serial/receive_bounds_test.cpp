@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "convert/receive_limits.h"
+#include "blocks/block_framing.h"
+#include "blocks/receive_limits.h"
 #include "core/recording_output.h"
 #include "core/session.h"
-#include "serial/block_framing.h"
 #include "serial/block_protocol.h"
 #include "support/failure_of.h"
 #include "support/scripted_line.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 #include "serial/openable_line.h"
 #include "support/scripted_line.h"
 

@@ -1,7 +1,8 @@
 #include "search_fakes.h"
 
+#include "blocks/block_framing.h"
 #include "core/error.h"
-#include "serial/block_framing.h"
+#include "serial/enquiry.h"
 
 namespace kaskom::test {
 

@@ -7,9 +7,10 @@
 
 #include <cstdlib>
 
+#include "blocks/block_framing.h"
 #include "core/recording_output.h"
 #include "core/session.h"
-#include "serial/block_framing.h"
+#include "serial/enquiry.h"
 #include "sim/simulator_thread.h"
 #include "support/temp_dir.h"
 

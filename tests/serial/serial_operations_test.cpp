@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "convert/work_file.h"
+#include "blocks/block_framing.h"
+#include "blocks/work_file.h"
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "register_port.h"
-#include "serial/block_framing.h"
+#include "serial/enquiry.h"
 #include "serial/serial_port.h"
 #include "sim/simulator_thread.h"
 #include "support/failure_of.h"

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "serial/block_framing.h"
+#include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 #include "sim/register_simulator.h"
 #include "sim/sim_link.h"
 #include "support/temp_dir.h"

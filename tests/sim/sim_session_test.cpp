@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/hex.h"
+#include "blocks/block_framing.h"
+#include "blocks/hex.h"
 #include "core/text_format.h"
-#include "serial/block_framing.h"
 #include "sim/register_memory.h"
 #include "sim_fixture.h"
 

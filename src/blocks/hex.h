@@ -16,7 +16,9 @@ constexpr int HexDigitValue(char c) {
     return -1;
 }
 
-constexpr bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
+constexpr bool IsHexDigit(char c) {
+    return HexDigitValue(c) >= 0;
+}
 
 /// The two upper-case hex digits of a byte.
 inline void AppendByteHex(std::string& out, std::uint8_t byte) {

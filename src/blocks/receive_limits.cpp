@@ -1,7 +1,6 @@
-#include "convert/receive_limits.h"
+#include "blocks/receive_limits.h"
 
-#include "convert/set_header.h"
-#include "convert/work_file.h"
+#include "blocks/work_file.h"
 #include "core/error.h"
 
 namespace kaskom {

@@ -19,9 +19,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/conversion_state.h"
-
 namespace kaskom {
+
+/// Most records one command carries (and converts).
+inline constexpr std::uint32_t kMaxRecordsPerCommand = 60001;
 
 /// Sets a transfer can carry (set numbers are two hex digits).
 inline constexpr std::uint32_t kMaxSetsPerTransfer = 255;

@@ -1,4 +1,4 @@
-#include "convert/hex.h"
+#include "blocks/hex.h"
 
 #include "core/error.h"
 #include "core/error_messages.h"

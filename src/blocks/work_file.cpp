@@ -1,11 +1,11 @@
-#include "convert/work_file.h"
+#include "blocks/work_file.h"
 
 #include <string_view>
 
-#include "convert/hex.h"
+#include "blocks/block_framing.h"
+#include "blocks/hex.h"
 #include "core/error.h"
 #include "core/error_messages.h"
-#include "serial/block_framing.h"
 
 namespace kaskom {
 namespace {
