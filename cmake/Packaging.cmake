@@ -9,6 +9,7 @@
 #   libexec/kaskom/kaskom-gui-start            the desktop entry's starter
 #   share/applications/kaskom-gui.desktop      its Exec names the starter under the prefix
 #                                              given at configure time
+#   share/icons/hicolor/scalable/apps/kaskom.svg  the desktop entry's icon
 #   lib/systemd/system/kaskom@.service, .timer the nightly run of a command file
 #   lib/systemd/user/kaskom@.service, .timer   the same for one user
 #                                              (KASKOM_SYSTEMD_*_UNIT_DIR move them; the
@@ -77,4 +78,6 @@ if(TARGET kaskom-gui)
                    ${CMAKE_BINARY_DIR}/kaskom-gui.desktop @ONLY)
     install(FILES ${CMAKE_BINARY_DIR}/kaskom-gui.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${CMAKE_SOURCE_DIR}/packaging/kaskom.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()

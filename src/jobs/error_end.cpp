@@ -31,8 +31,10 @@ void KeepLastWorkFile(Session& session) {
     }
 }
 
+enum class AfterEnd { Exit, KeepRunning };
+
 void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_t osError,
-         const std::string& detail) {
+         const std::string& detail, AfterEnd after = AfterEnd::Exit) {
     if (session.inErrorEnd.exchange(true)) {
         session.exit.Request(static_cast<int>(code));
         return;
@@ -54,6 +56,15 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
         if (s.ShowProgress) session.output.StopProgressIcon(ProgressKind::Transfer);
     } catch (...) {
         // A message that cannot be shown changes nothing of the outcome.
+    }
+    if (after == AfterEnd::KeepRunning) {
+        // Nothing was received: no work file of this job to keep.
+        try {
+            ForgetCommandFile(session);
+        } catch (...) {
+        }
+        session.inErrorEnd = false;
+        return;
     }
     try {
         KeepLastWorkFile(session);
@@ -86,6 +97,15 @@ void RunErrorEnd(Session& session, const Failure& failure) noexcept {
         // Without memory for the line, the error end goes on without it.
     }
     End(session, failure.Code(), failure.Place(), failure.OsError(), detail);
+}
+
+void RunErrorEndKeepingRun(Session& session, const Failure& failure) noexcept {
+    std::string detail;
+    try {
+        detail = FailureDetail(failure);
+    } catch (...) {
+    }
+    End(session, failure.Code(), failure.Place(), failure.OsError(), detail, AfterEnd::KeepRunning);
 }
 
 void RunErrorEnd(Session& session, const std::exception& unexpected) noexcept {

@@ -1,4 +1,5 @@
 // The "Soubor" and "Editace" entries of the main window.
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -6,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
+#include <QUrl>
 
 #include "ui/editor.h"
 #include "ui/find_dialog.h"
@@ -56,6 +58,14 @@ void MainWindow::NewFile() {
     lower_->Reset();
     currentFile_.clear();
     SetTitle({});
+}
+
+void MainWindow::OpenProgramDirectory() {
+    const QString dir = QDir(ProgramDirectory()).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) {
+        Message(QStringLiteral("Adresář %1 se nepodařilo otevřít ve správci souborů.")
+                    .arg(QDir::toNativeSeparators(dir)));
+    }
 }
 
 void MainWindow::OpenFile() {

@@ -40,9 +40,9 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     /// The action of a menu entry by its name ("new", "open", "save", "saveAs", "print",
-    /// "quit", "undo", "cut", "copy", "paste", "delete", "selectAll", "find", "findNext",
-    /// "replace", "font", "run", "communicate", "openAndCommunicate", "setPort", "setSpeed",
-    /// "setTerminal", "dateTime", "logo1", "logo2", "verifyJournal", "analyzePlu",
+    /// "openProgramDir", "quit", "undo", "cut", "copy", "paste", "delete", "selectAll", "find",
+    /// "findNext", "replace", "font", "run", "communicate", "openAndCommunicate", "setPort",
+    /// "setSpeed", "setTerminal", "dateTime", "logo1", "logo2", "verifyJournal", "analyzePlu",
     /// "regeneratePlu", "findTerminal1", "findTerminals10", "help", "about").
     QAction* Action(const QString& name) const;
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
@@ -83,6 +83,8 @@ class MainWindow : public QMainWindow {
     // Soubor
     void NewFile();
     void OpenFile();
+    /// Shows the program directory in the desktop's file manager.
+    void OpenProgramDirectory();
     bool Save();
     bool SaveAs();
     void Print();

@@ -13,6 +13,7 @@
 #include "jobs/transfer.h"
 #include "ui/main_window.h"
 #include "ui/qt_output.h"
+#include "ui/window_placement.h"
 
 namespace kaskom {
 namespace {
@@ -90,6 +91,7 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     session.transfer.lockEachJob = true;
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow window(session, output);
+    const WindowPlacement placement(window);  // where the user left it last time
     if (windowMade) windowMade(window);
     int code = 0;
     {

@@ -58,7 +58,8 @@ bool VerifyJournalFromMenu(UtilityContext& context) {
     Session& session = context.session;
     const OpenFileRequest request{{{"Soubory žurnálu", "*.txt"}, {"Všechny soubory", "*.*"}},
                                   "txt",
-                                  session.settings.ProgramDir};
+                                  session.settings.ProgramDir,
+                                  "Otevři soubor žurnálu"};
     const std::optional<std::string> path = context.dialogs.ChooseFileToOpen(request);
     if (!path) return false;
     const JournalFileCheck check = CheckJournalFile(*path);

@@ -133,8 +133,10 @@ std::vector<SalesItem> CollectSales(Session& session, const std::string& journal
 
 void RegeneratePluSales(UtilityContext& context) {
     Session& session = context.session;
-    const OpenFileRequest request{
-        {{"*.TXT", "*.txt"}, {"Všechny soubory", "*.*"}}, "txt", session.settings.ProgramDir};
+    const OpenFileRequest request{{{"*.TXT", "*.txt"}, {"Všechny soubory", "*.*"}},
+                                  "txt",
+                                  session.settings.ProgramDir,
+                                  "Otevři žurnál pro regeneraci závěrky PLU"};
     const std::optional<std::string> journal = context.dialogs.ChooseFileToOpen(request);
     if (!journal) return;
     const auto period = AskPeriod(context);

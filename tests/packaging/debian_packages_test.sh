@@ -64,6 +64,8 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 starter=${exec_line%% *}
 [[ $starter = /* ]] || fail "the desktop entry's Exec is not an absolute path: $exec_line"
 [ -x "$root$starter" ] || fail "the desktop entry's Exec $starter is not in the package"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is not in the package"
 
 # The starter opens the window in $XDG_DATA_HOME/kaskom; KASKOM_GUI_QUIT_AFTER_PAINT ends
 # the program once the window has painted, so only a window that really opened ends it.
