@@ -59,6 +59,8 @@ void BM_WindowFirstPaint(benchmark::State& state) {
     std::filesystem::create_symlink(std::filesystem::absolute(BuildDir() + "/kaskom-gui"), program);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("KASKOM_GUI_QUIT_AFTER_PAINT", "1", 1);
+    // The window keeps its place in the config directory: the scratch one, not the user's.
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     ProgramStartup(state, {program.string()});
     std::filesystem::remove_all(dir);
 }

@@ -2,10 +2,14 @@
 # Installs the Debian packages that building and testing KASKOM need (skips what is there).
 set -euo pipefail
 # clang builds the fuzz targets, pandoc makes the manual pages, man-db checks them, dpkg-dev
-# lets the packages name the libraries they need, qt6-base-dev builds the window
-# (kaskom-gui), whose tests run on Qt's offscreen platform.
+# and debhelper build the Debian packages and lintian checks them, systemd's
+# systemd-analyze checks the units, qt6-base-dev builds the window (kaskom-gui), whose tests
+# run on Qt's offscreen platform; ser2net is the serial device server that the
+# network-port tests put between kaskom and the register simulator; qt6-translations-l10n
+# gives Qt's own buttons and dialogs their Czech texts.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          pandoc man-db dpkg-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
+          pandoc man-db dpkg-dev debhelper lintian systemd qt6-base-dev qt6-qpa-plugins
+          qt6-translations-l10n fonts-dejavu-core ser2net)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Builds the Debian packages of KASKOM: "kaskom" (the program and the register simulator,
-# no Qt) and, when Qt 6 is installed, "kaskom-gui" (the window; depends on kaskom and Qt).
-# A Release build goes to build-release/ (or the directory given); the packages are left in
-# that directory and listed at the end.
+# Builds the Debian packages of KASKOM with debhelper (debian/): "kaskom" (the program and
+# the register simulator, no Qt), "kaskom-gui" (the window) and their -dbgsym packages.
 #
-#   scripts/package.sh [BUILD-DIR]
-#   sudo apt install ./build-release/kaskom_*.deb ./build-release/kaskom-gui_*.deb
+#   scripts/package.sh [OUT-DIR]          (default build-deb)
+#   sudo apt install ./build-deb/kaskom_*.deb ./build-deb/kaskom-gui_*.deb
+#
+# The source is copied to OUT-DIR/kaskom-VERSION (build directories left out) and built
+# there by `dpkg-buildpackage -us -uc -b`, so the checkout stays clean and the packages land
+# in OUT-DIR. The CMake build directory OUT-DIR/obj survives between calls: a second call
+# compiles only what changed (and ccache serves what another checkout compiled).
+# KASKOM_PACKAGE_NO_DEPS=1 skips installing the build dependencies (the tests set it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-release}
-scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKASKOM_TESTS=OFF >/dev/null
-cmake --build "$build"
-(cd "$build" && cpack -G DEB)
-ls -1 "$build"/*.deb
+top=$PWD
+out=${1:-build-deb}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+[ "${KASKOM_PACKAGE_NO_DEPS:-0}" = 1 ] || scripts/install-deps.sh
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+src=$out/kaskom-$version
+rm -rf "$src" "$out"/kaskom*_"$version"_*.*deb "$out"/kaskom*_"$version"_*.changes \
+    "$out"/kaskom*_"$version"_*.buildinfo
+mkdir "$src"
+# Everything but build directories (OUT-DIR's among them), version control and caches;
+# cp -a keeps the times, so the kept build directory sees only real changes.
+inside=${out#"$top"/}
+find . -mindepth 1 -maxdepth 1 ! -name 'build*' ! -name '.git' ! -name '.cache' \
+    ! -name 'obj-*' ! -name "${inside%%/*}" -exec cp -a {} "$src/" \;
+cd "$src"
+# -nc: no "debian/rules clean" first, which would remove the kept build directory.
+KASKOM_DEB_BUILD_DIR=$out/obj dpkg-buildpackage -us -uc -b -nc
+cd "$out"
+ls -1 "$out"/kaskom*_"$version"_*.deb

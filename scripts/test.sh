@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_SANITIZE=ON -DKASKOM_BENCH=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_SANITIZE=ON -DKASKOM_BENCH=ON \
+      -DKASKOM_WERROR=ON
 cmake --build build-test
 # The window's tests run on Qt's offscreen platform; without a display kaskom never hands
 # over to kaskom-gui, so the program's own tests stay headless on a desktop too.

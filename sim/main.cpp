@@ -64,7 +64,8 @@ Options:
   --split CODE:N      split the register file CODE into N data sets (a read then sends
                       N headers with set numbers 01 to N); kept in the memory
   --verbose           print a line for every session and every fault on standard error
-  --help              show this text
+  -h, --help          show this text
+  -V, --version       show the version
 
 Faults (F is "nak", "silence", "wrong" or "wrong=XX" (hex byte), optionally ":TIMES"
 with a number or "always"; TIMES defaults to 1):
@@ -147,6 +148,9 @@ Options ParseOptions(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
+        } else if (arg == "--version" || arg == "-V") {
+            std::cout << "kaskom-sim " << KASKOM_VERSION << "\n";
+            std::exit(0);
         } else if (arg == "--memory") {
             options.memory = value();
         } else if (arg == "--terminal") {
@@ -204,7 +208,7 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "--dead-after") {
             options.faults.deadAfterBytes = static_cast<int>(Number(arg, value()));
         } else {
-            Fail("unknown option " + arg);
+            Fail("unknown option '" + arg + "'");
         }
     }
     options.framing = Framing(framing, speed);

@@ -137,9 +137,22 @@ std::vector<SessionRecord> RegisterSimulator::Sessions() const {
     return sessions_;
 }
 
-bool RegisterSimulator::WaitForSessions(std::size_t count, milliseconds timeout) const {
+bool RegisterSimulator::WaitUntilServed(milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return sessionEnded_.wait_for(lock, timeout, [&] { return sessions_.size() >= count; });
+    return sessionEnded_.wait_for(lock, timeout, [&] { return sessionsEnded_ == sessionsBegun_; });
+}
+
+void RegisterSimulator::BeginSession() {
+    const std::lock_guard lock(mutex_);
+    ++sessionsBegun_;
+}
+
+void RegisterSimulator::EndSession() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++sessionsEnded_;
+    }
+    sessionEnded_.notify_all();
 }
 
 void RegisterSimulator::SetTrace(std::function<void(std::string_view)> trace) {
@@ -159,11 +172,8 @@ void RegisterSimulator::Trace(const std::string& line) {
 void RegisterSimulator::Record(const std::string& command, bool completed,
                                const std::string& note) {
     Trace((command.empty() ? std::string("(no command)") : command) + ": " + note);
-    {
-        const std::lock_guard lock(mutex_);
-        sessions_.push_back({command, completed, note});
-    }
-    sessionEnded_.notify_all();
+    const std::lock_guard lock(mutex_);
+    sessions_.push_back({command, completed, note});
 }
 
 std::vector<std::uint32_t> RegisterSimulator::IgnoredSpeeds() const {
@@ -274,6 +284,8 @@ void RegisterSimulator::Run() {
             Answer(*fault, kAck);
             continue;
         }
+        // Counted before the ACK: a PC that saw it finds its session begun.
+        BeginSession();
         Send(std::string(1, kAck));
         try {
             enquiryWaiting = Session() == Ending::Restart;
@@ -281,6 +293,7 @@ void RegisterSimulator::Run() {
             // A memory file that cannot be written ends the session, not the register.
             Record("", false, std::string("session failed: ") + error.what());
         }
+        EndSession();
     }
 }
 

@@ -7,8 +7,11 @@
 // just waits for the closing EOT (any other command). Register files come from and go to a
 // RegisterMemory. Faults (sim_faults.h) can be set at any time from another thread.
 //
-// Run() serves sessions on its SimLink until the link is stopped. Every session leaves a
-// SessionRecord, so that a test can wait for a session to end and look at what happened.
+// Run() serves sessions on its SimLink until the link is stopped. A session begins when the
+// register acknowledges an enquiry and ends once it has stored (or sent) all of it; it then
+// leaves a SessionRecord. WaitUntilServed() is how a test waits for that before it looks at
+// the memory or the records: a PC-side call that returns has had its enquiry acknowledged, so
+// its session has begun and the wait covers it.
 // Bytes the link drops because the PC sent them at another speed than the line's are noted
 // in IgnoredSpeeds() (and traced): a register never answers them.
 #pragma once
@@ -49,9 +52,11 @@ class RegisterSimulator {
     void SetFaults(const Faults& faults);
     Faults CurrentFaults() const;
 
+    /// The records of the sessions that have ended, in order.
     std::vector<SessionRecord> Sessions() const;
-    /// Blocks until at least `count` sessions have ended, or `timeout`; true when they have.
-    bool WaitForSessions(std::size_t count, std::chrono::milliseconds timeout) const;
+    /// Blocks until every session begun so far has ended (what it received is stored, its
+    /// record is in Sessions()), or `timeout`; true when they have.
+    bool WaitUntilServed(std::chrono::milliseconds timeout) const;
 
     /// The PC's speeds whose bytes were ignored as line noise, in order; a run of chunks at
     /// one speed counts once.
@@ -101,6 +106,9 @@ class RegisterSimulator {
     std::vector<std::string> StatusBlocks() const;
 
     void Record(const std::string& command, bool completed, const std::string& note);
+    /// Counts a session as begun (before its enquiry is acknowledged) and as ended.
+    void BeginSession();
+    void EndSession();
     void NoteNoise(std::uint32_t pcSpeed, std::size_t bytes);
     void Trace(const std::string& line);
 
@@ -112,6 +120,8 @@ class RegisterSimulator {
 
     mutable std::mutex mutex_;
     mutable std::condition_variable sessionEnded_;
+    std::size_t sessionsBegun_ = 0;
+    std::size_t sessionsEnded_ = 0;
     Faults faults_;
     std::vector<SessionRecord> sessions_;
     std::vector<std::uint32_t> ignoredSpeeds_;

@@ -5,7 +5,7 @@
 //   setenv("KASKOM_COM1", sim.DevicePath().c_str(), 1);   // or a symlink to it
 //   sim.Register().SetFaults(faults);                       // any time, from any thread
 //   ... run the PC side (in this process or as the kaskom program) ...
-//   sim.Register().WaitForSessions(1, 5s);                  // then look at the outcome:
+//   sim.Register().WaitUntilServed(5s);                     // then look at the outcome:
 //   sim.Register().Sessions();  sim.Memory().Sets("11");
 //
 // Like a register, it answers only what the PC sends at its line speed (`speed`, 38400 unless

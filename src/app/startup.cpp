@@ -49,6 +49,25 @@ void SetRunDefaults(Settings& s) {
     s.CommandExtension = "cmd";
 }
 
+void ReadRunSettings(Session& session) {
+    SetRunDefaults(session.settings);
+    ReadSettingsFile(session);
+}
+
+bool StartOrEndWithError(Session& session, const std::function<void(bool&)>& start) {
+    bool transferReached = false;
+    try {
+        start(transferReached);
+        return true;
+    } catch (const Failure& failure) {
+        RunErrorEnd(session, failure);
+    } catch (const std::exception& unexpected) {
+        RunErrorEnd(session, unexpected);
+    }
+    if (transferReached) WriteBuiltInCommandFiles(session);
+    return false;
+}
+
 void PrintSettingsIfDebug(Session& session) {
     const Settings& s = session.settings;
     if (!s.SettingsFileFound) PrintStatusIfDebug(session, "\rSoubor .ini neexistuje.", false);
@@ -94,8 +113,7 @@ void GoOnWithoutWindow(Settings& s) {
 int Start(Session& session, const SingleActions& actions, HeadlessOutput* headless,
           bool& transferReached) {
     Settings& s = session.settings;
-    SetRunDefaults(s);
-    ReadSettingsFile(session);
+    ReadRunSettings(session);
     if (headless) headless->EchoStatus(s.Debug || s.RawDebug);
     PrintSettingsIfDebug(session);
 
@@ -122,9 +140,8 @@ int Start(Session& session, const SingleActions& actions, HeadlessOutput* headle
 /// --ports: the COM ports with their devices; the INI file's "comN" lines count. A broken
 /// INI file is reported on stderr and ends with its code, without touching the status files.
 int ListPorts(Session& session) {
-    SetRunDefaults(session.settings);
     try {
-        ReadSettingsFile(session);
+        ReadRunSettings(session);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "kaskom: %s\n", FailureDetail(failure).c_str());
         return static_cast<int>(failure.Code());
@@ -154,6 +171,8 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
             return ListPorts(session);
         case CommandLineAction::Exit:
             return outcome.exitCode;
+        case CommandLineAction::UsageError:
+            return ReportUsageError(outcome);
         case CommandLineAction::Run:
             break;
     }
@@ -182,18 +201,10 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
         return 128 + stop.Signal();
     }
     int code = 0;
-    bool transferReached = false;
-    try {
+    const bool started = StartOrEndWithError(session, [&](bool& transferReached) {
         code = Start(session, actions, headless, transferReached);
-    } catch (const Failure& failure) {
-        RunErrorEnd(session, failure);
-        if (transferReached) WriteBuiltInCommandFiles(session);
-        code = session.exit.Wait();
-    } catch (const std::exception& unexpected) {
-        RunErrorEnd(session, unexpected);
-        if (transferReached) WriteBuiltInCommandFiles(session);
-        code = session.exit.Wait();
-    }
+    });
+    if (!started) code = session.exit.Wait();
     JoinTransferWorker(session);
     return code;
 }

@@ -43,6 +43,13 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
 bool SystemKnown();
 /// The defaults of a fresh run before the INI file is read.
 void SetRunDefaults(Settings& s);
+/// The run's defaults, then KASKOM.INI over them. Raises what reading the INI file raises.
+void ReadRunSettings(Session& session);
+/// Runs the start of a run (`start`, which sets `transferReached` once the command file's
+/// transfer is started). When it raises, runs the error end and then, when the transfer was
+/// reached, writes the missing built-in command files (the utilities need them on the next
+/// start). True when `start` returned normally.
+bool StartOrEndWithError(Session& session, const std::function<void(bool& transferReached)>& start);
 /// "Soubor .ini neexistuje." and the settings read, on the status screen when Debug is on.
 void PrintSettingsIfDebug(Session& session);
 /// Runs the single-action mode asked for and returns its exit code; -1 when none was asked

@@ -2,6 +2,7 @@
 
 #include "blocks/work_file.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 
 namespace kaskom {
 namespace {
@@ -36,7 +37,7 @@ void ReceiveLimits::ReadHeader(std::string_view digits) {
 }
 
 void ReceiveLimits::Check(std::string_view block) {
-    if (++blocks_ > kMaxReceivedBlocks) RaiseError(66, 4);
+    if (++blocks_ > kMaxReceivedBlocks) RaiseError(kErrOverflow, 4);
     if (!converted_ || block.size() < kBlockStart) return;
     const std::string_view fields = block.substr(kBlockStart);
     if (fields.starts_with(kHeaderMarker)) return ReadHeader(fields.substr(kHeaderMarker.size()));
@@ -44,11 +45,11 @@ void ReceiveLimits::Check(std::string_view block) {
     if (streamMode_) {
         // Offset (4), byte count (4), "0", last-block flag.
         streamDigits_ += std::uint64_t{HexAt(fields, 4, 4)} * 2;
-        if (streamDigits_ > kRecordBufferSize) RaiseError(31, 11);
+        if (streamDigits_ > kRecordBufferSize) RaiseError(kErrFileRead, 11);
     } else {
         // Four unused characters, record count (2), "0", last-block flag.
         records_ += HexAt(fields, 4, 2);
-        if (records_ > kMaxRecordsPerCommand) RaiseError(66, 1);
+        if (records_ > kMaxRecordsPerCommand) RaiseError(kErrOverflow, 1);
     }
 }
 

@@ -51,7 +51,7 @@ void WriteTextLine(ProgramFile& file, std::string_view text) {
     try {
         file.Flush();
     } catch (const Failure& failure) {
-        RaiseError(kErrFileWrite, failure.Place() == 5 ? 18 : 17);
+        throw Failure(kErrFileWrite, failure.Place() == 5 ? 18 : 17, failure.OsError());
     }
 }
 

@@ -153,7 +153,10 @@ SectionEnd CheckSection(LineCountingReader& reader, SectionCheck& check) {
         const int c = reader.Read();
         if (c == kStx) break;
         if (c < 0 && reads <= 4) return SectionEnd::EndOfFile;
-        if (reads >= 5) return SectionEnd::Checked;
+        if (reads >= 5) {
+            check.noStart = true;
+            return SectionEnd::Checked;
+        }
     }
     check.line = reader.Line();
     if (reader.Read() != 'P') return SectionEnd::Checked;

@@ -59,6 +59,7 @@ struct SectionCheck {
     std::string added;       ///< the date line's text after its first word ("05.12.2026, 09:07")
     SectionVerdict verdict = SectionVerdict::Intact;
     bool signatureTooLong = false;  ///< Broken because the signature line exceeds 63 characters
+    bool noStart = false;           ///< Broken because no STX opens a section where one must
 };
 
 /// Checks every section of the open journal file from its current position, in order; the

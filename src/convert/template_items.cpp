@@ -43,8 +43,11 @@ TemplateToken TemplateTokenAt(std::string_view items, std::size_t pos) {
         return token;
     }
     token.Kind = items[pos];
-    const std::size_t end = items.find_first_of("+;", pos);
-    if (end == std::string_view::npos) {
+    // A plain loop: find_first_of looks each character up in the set, which the upload
+    // pays for every item of every record.
+    std::size_t end = pos;
+    while (end < items.size() && items[end] != '+' && items[end] != ';') ++end;
+    if (end == items.size()) {
         token.Body = items.substr(pos + 1);
         token.End = items.size();
     } else {

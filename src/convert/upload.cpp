@@ -26,14 +26,16 @@ std::size_t BlockCapacity(const Session& session) {
 /// Reads one record line up to its LF (not kept); false at the end of the file.
 bool ReadRecordLine(ProgramFile& data, std::string& line) {
     line.clear();
-    int c = data.ReadByte();
-    if (c < 0) return false;
-    for (; c != '\n'; c = data.ReadByte()) {
-        if (c < 0) RaiseError(kErrLineUnfinished, 1);
-        if (line.size() == kMaxRecordLine) RaiseError(kErrLineTooLong, 1);
-        line.push_back(static_cast<char>(c));
+    switch (data.ReadUntil('\n', line, kMaxRecordLine)) {
+        case ProgramFile::Scan::Found:
+            return true;
+        case ProgramFile::Scan::Limit:
+            RaiseError(kErrLineTooLong, 1);
+        case ProgramFile::Scan::End:
+            break;
     }
-    return true;
+    if (line.empty()) return false;
+    RaiseError(kErrLineUnfinished, 1);
 }
 
 /// Writes a record-mode block: body holds the sequence digit, the count, "0" and a flag

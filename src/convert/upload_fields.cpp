@@ -1,5 +1,7 @@
 #include "convert/upload_fields.h"
 
+#include <algorithm>
+
 #include "blocks/hex.h"
 #include "convert/char_tables.h"
 #include "convert/template_items.h"
@@ -37,8 +39,14 @@ class FieldConverter {
             Expect(',', commaPlace);
         }
     }
+    /// The next `count` characters as they are ('\0' past the end of the text).
     void Copy(std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) digits_.push_back(Next());
+        const std::string_view text = c_.text;
+        const std::size_t from = std::min(c_.textPos, text.size());
+        const std::size_t present = std::min(count, text.size() - from);
+        digits_.append(text.substr(from, present));
+        digits_.append(count - present, '\0');
+        c_.textPos += count;
     }
     /// The digits from `start` go into the block as they are: a control character (CR and
     /// STX among them) or a byte of 0x80 and above would break the block's framing and

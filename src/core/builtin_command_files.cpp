@@ -1,12 +1,5 @@
 #include "core/builtin_command_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
 #include <array>
 #include <string>
 
@@ -39,26 +32,6 @@ constexpr std::array kFiles = {
 
 #undef KASKOM_FDS_TAIL
 
-/// Writes `text` to a temporary file and links it in under `path` only once it is complete:
-/// a file that appeared meanwhile is not overwritten, and a failed write (a full disk)
-/// leaves no empty file that would count as present from then on.
-void WriteIfMissing(const std::string& path, std::string_view text) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    bool complete = ::fchmod(fd, 0644) == 0;
-    for (std::size_t done = 0; complete && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        complete = n > 0;
-        if (complete) done += static_cast<std::size_t>(n);
-    }
-    complete = ::fsync(fd) == 0 && complete;
-    complete = ::close(fd) == 0 && complete;
-    if (complete) ::link(temporary.c_str(), path.c_str());
-    ::unlink(temporary.c_str());
-}
-
 }  // namespace
 
 std::span<const BuiltInFile> BuiltInCommandFiles() {
@@ -69,7 +42,9 @@ void WriteBuiltInCommandFiles(Session& session) {
     for (const BuiltInFile& file : kFiles) {
         const std::string path = ProgramPath(session, file.name);
         if (FileExists(path)) continue;
-        WriteIfMissing(path, file.text);
+        // Linked in whole: a file that appeared meanwhile is kept, and a failed write (a
+        // full disk) leaves no empty file that would count as present from then on.
+        CreateFileContents(path, file.text);
     }
 }
 

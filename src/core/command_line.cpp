@@ -1,9 +1,15 @@
 #include "core/command_line.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cstdio>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/ascii_case.h"
+#include "core/program_directory.h"
 #include "core/session.h"
 
 namespace kaskom {
@@ -98,12 +104,6 @@ void SetCommandLineDefaults(Settings& s) {
     s.CommandFileName.clear();
 }
 
-std::string ProgramDirOf(std::string_view program) {
-    const auto slash = program.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    return std::string(program.substr(0, slash + 1));
-}
-
 std::string CommandFileNameOf(std::string_view arg) {
     const auto slash = arg.rfind('/');
     if (slash != std::string_view::npos) arg.remove_prefix(slash + 1);
@@ -116,23 +116,82 @@ std::string CommandFileNameOf(std::string_view arg) {
     return name;
 }
 
-}  // namespace
+/// The Linux options taken out of the command line; `rest` keeps the program's name and
+/// every other argument in order.
+struct DashOptions {
+    CommandLineOutcome outcome;
+    bool ports = false;
+    std::optional<std::string> directory;
+    std::vector<std::string> rest;
+};
 
-CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> args) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--help") return {CommandLineAction::Help, 0};
-        if (args[i] == "--version") return {CommandLineAction::Version, 0};
-        if (args[i] == "--ports") {
-            session.settings.ProgramDir = ProgramDirOf(args[0]);
-            return {CommandLineAction::Ports, 0};
+CommandLineOutcome UsageError(std::string text) {
+    return {CommandLineAction::UsageError, kUsageExitCode, std::move(text)};
+}
+
+/// Takes the arguments that start with "-" out of `args`. Stops at the first that ends the
+/// run (--help, --version, an error).
+DashOptions TakeDashOptions(std::span<const std::string> args) {
+    DashOptions taken;
+    bool plainOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (i == 0 || plainOnly || arg.empty() || arg.front() != '-') {
+            taken.rest.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            plainOnly = true;
+        } else if (arg == "-h" || arg == "--help") {
+            taken.outcome = {CommandLineAction::Help, 0, {}};
+            return taken;
+        } else if (arg == "-V" || arg == "--version") {
+            taken.outcome = {CommandLineAction::Version, 0, {}};
+            return taken;
+        } else if (arg == "--ports") {
+            taken.ports = true;
+        } else if (arg == "-C" || arg == "--directory") {
+            if (i + 1 >= args.size()) {
+                taken.outcome = UsageError("option '" + arg + "' needs a directory");
+                return taken;
+            }
+            taken.directory = args[++i];
+        } else if (arg.starts_with("--directory=")) {
+            taken.directory = arg.substr(12);
+        } else if (arg.starts_with("-C")) {
+            taken.directory = arg.substr(2);
+        } else {
+            taken.outcome = UsageError("unknown option '" + arg + "'");
+            return taken;
         }
     }
+    if (taken.directory) {
+        struct stat info {};
+        if (taken.directory->empty() || ::stat(taken.directory->c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode)) {
+            taken.outcome = UsageError("-C " + *taken.directory + ": not a directory");
+        }
+    }
+    return taken;
+}
+
+}  // namespace
+
+CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> allArgs) {
+    DashOptions dash = TakeDashOptions(allArgs);
+    if (dash.outcome.action != CommandLineAction::Run) return dash.outcome;
+    const std::string program = allArgs.empty() ? std::string() : allArgs[0];
+    if (dash.ports) {
+        session.settings.ProgramDir = ChooseProgramDir(program, dash.directory);
+        return {CommandLineAction::Ports, 0, {}};
+    }
+    const std::span<const std::string> args(dash.rest);
     std::size_t length = 0;
     for (const std::string& arg : args) length += arg.size() + 1;
     if (length > 0) --length;  // no space after the last argument
     if (length > kMaxCommandLine) {
         session.output.ShowMessage("Prilis dlouhy prikazovy radek.", MessageIcon::Exclamation);
-        return {CommandLineAction::Exit, 501};
+        return {CommandLineAction::Exit, 501, {}};
     }
 
     Settings& s = session.settings;
@@ -158,9 +217,9 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
             }
         }
     }
-    if (!anythingLeft) return {CommandLineAction::Exit, 502};
+    if (!anythingLeft) return {CommandLineAction::Exit, 502, {}};
 
-    s.ProgramDir = args.empty() ? std::string() : ProgramDirOf(args[0]);
+    s.ProgramDir = ChooseProgramDir(program, dash.directory);
     if (haveCommandFile) s.CommandFileName = CommandFileNameOf(commandFileArg);
     if (!s.CommandFileName.empty()) {
         s.RunCommandFile = true;
@@ -170,12 +229,20 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
     return {};
 }
 
+int ReportUsageError(const CommandLineOutcome& outcome) {
+    std::fprintf(stderr, "kaskom: %s\n%s", outcome.error.c_str(), UsageText().c_str());
+    return kUsageExitCode;
+}
+
 std::string UsageText() {
-    return "Usage: kaskom [COMMAND-FILE] [OPTIONS]\n"
-           "Runs the commands of COMMAND-FILE (in the program's directory, extension from\n"
+    return "Usage: kaskom [-C DIR] [COMMAND-FILE] [OPTIONS]\n"
+           "Runs the commands of COMMAND-FILE (in the program directory, extension from\n"
            "KASKOM.INI, default .cmd) against a Sharp ER-A280N/F register and ends with the\n"
            "error code of the run (0 on success).\n"
            "\n"
+           "  -C DIR, --directory=DIR  program directory (also KASKOM_DIR); otherwise the\n"
+           "                    directory of the program, or the current directory for a\n"
+           "                    program in a bin directory or started through PATH\n"
            "Options (case-sensitive; a trailing '-' switches off):\n"
            "  /d /d-            diagnostic messages and status lines, work files kept\n"
            "  /dd               byte trace of the serial line in \"rsdata\" (implies /d)\n"
@@ -186,7 +253,8 @@ std::string UsageText() {
            "  /konverze         convert CP1250 characters to the register's characters\n"
            "  /mess /mess-      report the end and errors also without a window\n"
            "  /extendjournal    extra markers in converted journals\n"
-           "  /progress         blinking progress icon (default)\n"
+           "  /progress         show progress (default): a line on a terminal, a blinking\n"
+           "                    icon in the notification area with the window\n"
            "  /zaves            hang the modem up when the port closes\n"
            "Single actions:\n"
            "  /find             search the serial ports for a register (exit 99 found, 0 not)\n"
@@ -195,7 +263,8 @@ std::string UsageText() {
            "  --verify-journal FILE...  check the signatures of journal files, one line per\n"
            "                    section (exit 0 all intact, 1 a section broken, 2 unreadable)\n"
            "  --ports           list COM1... with their devices and where the names come from\n"
-           "  --help, --version\n"
+           "  -h, --help        this text\n"
+           "  -V, --version     the version\n"
            "Without a command file the window opens (kaskom-gui).\n";
 }
 

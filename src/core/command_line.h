@@ -6,7 +6,12 @@
 // "/window" and, tested later, wins; "/dd" also switches Debug on). Options are
 // case-sensitive; unknown ones are ignored. The command file is the last other argument,
 // of which only the name after its last "/" counts: command files always live in the
-// program's directory, which is argv[0] up to its last "/".
+// program directory (core/program_directory.h).
+//
+// Arguments that start with "-" are the Linux options: -h/--help, -V/--version, --ports,
+// -C DIR/--directory=DIR; "--" makes every later argument a plain one. Any other argument
+// that starts with "-" is an error (UsageError: the caller prints `error` and the usage on
+// standard error and ends with exit code 2, having written nothing).
 #pragma once
 
 #include <span>
@@ -17,17 +22,22 @@ namespace kaskom {
 struct Session;
 
 enum class CommandLineAction {
-    Run,      ///< go on with the start-up
-    Help,     ///< "--help": print the usage, exit 0
-    Version,  ///< "--version": print the version, exit 0
-    Ports,    ///< "--ports": list the serial ports (ProgramDir is set), exit 0
-    Exit,     ///< end at once with `exitCode` (501, 502)
+    Run,         ///< go on with the start-up
+    Help,        ///< "--help": print the usage, exit 0
+    Version,     ///< "--version": print the version, exit 0
+    Ports,       ///< "--ports": list the serial ports (ProgramDir is set), exit 0
+    Exit,        ///< end at once with `exitCode` (501, 502)
+    UsageError,  ///< unknown option or missing value: `error`, the usage, exit 2
 };
 
 struct CommandLineOutcome {
     CommandLineAction action = CommandLineAction::Run;
     int exitCode = 0;
+    std::string error;  ///< UsageError: the line to print, e.g. "unknown option '--foo'"
 };
+
+/// Exit code of a command line the program does not understand.
+inline constexpr int kUsageExitCode = 2;
 
 /// Longest command line accepted (program name and arguments joined by single spaces).
 inline constexpr std::size_t kMaxCommandLine = 1023;
@@ -39,5 +49,8 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
 
 /// The usage text printed by --help and in windowed mode without a window.
 std::string UsageText();
+
+/// Prints "kaskom: ERROR" and the usage on standard error; returns kUsageExitCode.
+int ReportUsageError(const CommandLineOutcome& outcome);
 
 }  // namespace kaskom

@@ -14,10 +14,19 @@ Failure::Failure(std::uint32_t code, std::uint32_t place, std::uint32_t osError,
       text_("error " + std::to_string(code) + ", place " + std::to_string(place)) {}
 
 void RaiseError(std::uint32_t code, std::uint32_t place) {
-    throw Failure(code, place, static_cast<std::uint32_t>(errno));
+    throw Failure(code, place, 0);
 }
 
 void RaiseError(std::uint32_t code, std::uint32_t place, std::string subject, std::string advice) {
+    throw Failure(code, place, 0, std::move(subject), std::move(advice));
+}
+
+void RaiseSystemError(std::uint32_t code, std::uint32_t place) {
+    throw Failure(code, place, static_cast<std::uint32_t>(errno));
+}
+
+void RaiseSystemError(std::uint32_t code, std::uint32_t place, std::string subject,
+                      std::string advice) {
     const auto osError = static_cast<std::uint32_t>(errno);
     throw Failure(code, place, osError, std::move(subject), std::move(advice));
 }

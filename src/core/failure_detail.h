@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kaskom {
 
@@ -19,5 +20,14 @@ class Failure;
 
 /// The detail line of a failure, without the "kaskom: " prefix. Never raises.
 std::string FailureDetail(const Failure& failure);
+
+/// The same inside a run: `link` ("COM1 /dev/ttyUSB0", empty when no port is open) stands
+/// in for a missing subject, and `command` ("/20-00/D6/;P_TAX of tax.cmd", empty outside a
+/// command) is named at the end: "...; command /20-00/D6/;P_TAX of tax.cmd".
+std::string FailureDetail(const Failure& failure, std::string_view link, std::string_view command);
+
+/// `path` as a person should see it in a failure line: a relative path (the program
+/// directory is the current one) gets the current directory in front.
+std::string ShownPath(std::string_view path);
 
 }  // namespace kaskom

@@ -1,4 +1,5 @@
-// File names in the program's directory, matched without regard to ASCII letter case.
+// File names in the program's directory, matched without regard to letter case (non-ASCII
+// Latin letters too, in UTF-8 or CP1250 names: core/name_folding.h).
 //
 // The register names its files in upper case ("P_TIME.FDS") while the utilities open them in
 // any case ("p_time.fds"). On Linux an existing file is therefore looked up ignoring case in
@@ -10,8 +11,8 @@
 
 namespace kaskom {
 
-/// The path of an existing entry whose last component equals that of `path` ignoring ASCII
-/// case (the exact name is preferred); `path` unchanged when there is none.
+/// The path of an existing entry whose last component equals that of `path` ignoring
+/// letter case (the exact name is preferred); `path` unchanged when there is none.
 std::string ResolveFileName(std::string_view path);
 
 /// True when an entry of that name (ignoring case) exists.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "core/ascii_case.h"
+#include "core/name_folding.h"
 
 namespace kaskom {
 namespace {
@@ -41,52 +43,112 @@ std::string FinalTarget(std::string_view path) {
     return wanted;
 }
 
-/// A temporary file beside `target` that is removed again unless it was renamed into place.
+/// Mode of a file the program creates; the umask takes its share.
+constexpr mode_t kNewFileMode = 0666;
+
+std::string DirectoryOf(const std::string& target) {
+    const auto slash = target.rfind('/');
+    return slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+}
+
+/// Six letters for a temporary name: random, or made of the process and the attempt when the
+/// kernel has no random bytes to give.
+std::string TemporarySuffix(int attempt) {
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto seed =
+            static_cast<unsigned long>(::getpid()) * 131 + static_cast<unsigned long>(attempt);
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (5 * i));
+    }
+    std::string suffix;
+    for (const unsigned char b : bytes) suffix.push_back(static_cast<char>('a' + b % 26));
+    return suffix;
+}
+
+/// A temporary file beside `target` (".NAME.xxxxxx", created afresh with the mode of a new
+/// file) that is removed again unless it was put in place.
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::string& target) {
         const auto slash = target.rfind('/');
         const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        std::string name = dir + "." + base + ".XXXXXX";
-        fd_ = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
-        if (fd_) path_ = name;
+        for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
+            std::string name = dir + "." + base + "." + TemporarySuffix(attempt);
+            fd_ = FileDescriptor(
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
+            if (fd_) path_ = std::move(name);
+            if (!fd_ && errno != EEXIST) return;
+        }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         const ErrnoKeeper keeper;
         fd_.Close();
-        if (!path_.empty() && !renamed_) ::unlink(path_.c_str());
+        if (!path_.empty() && !placed_) ::unlink(path_.c_str());
     }
 
     bool Created() const { return static_cast<bool>(fd_); }
     int Fd() const { return fd_.Get(); }
+    const std::string& Path() const { return path_; }
 
-    /// Writes, syncs (when `sync`) and closes.
-    bool WriteAndClose(std::string_view content, bool sync = true) {
-        if (!WriteAll(fd_.Get(), content) || (sync && ::fsync(fd_.Get()) != 0)) return false;
+    /// Writes, syncs and closes.
+    bool WriteAndClose(std::string_view content) {
+        if (!WriteAll(fd_.Get(), content) || ::fsync(fd_.Get()) != 0) return false;
         return fd_.Close();
     }
 
-    bool RenameOver(const std::string& target) {
-        renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
-        return renamed_;
-    }
+    /// The temporary file now is the file (renamed or linked into place).
+    void Placed() { placed_ = true; }
 
   private:
     FileDescriptor fd_;
     std::string path_;
-    bool renamed_ = false;
+    bool placed_ = false;
 };
 
 /// Makes a rename durable; a directory that cannot be synced changes nothing.
 void SyncDirectoryOf(const std::string& target) {
     const ErrnoKeeper keeper;
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const FileDescriptor fd = OpenFile(dir, O_RDONLY | O_DIRECTORY);
+    const FileDescriptor fd(
+        ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::fsync(fd.Get());
+}
+
+/// Gives the file at `fd` the permission bits of the regular file `target` names (following
+/// links when `follow`); a new file keeps the mode it was created with.
+bool KeepModeOf(const std::string& target, int fd, bool follow) {
+    struct stat old {};
+    const int found = follow ? ::stat(target.c_str(), &old) : ::lstat(target.c_str(), &old);
+    if (found != 0 || !S_ISREG(old.st_mode)) return true;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+/// How a replacement puts its temporary file in place.
+enum class Placing {
+    FinalFile,     ///< over the file the path names, links followed
+    Entry,         ///< over the directory entry itself
+    OnlyIfMissing  ///< linked in; an existing entry is kept
+};
+
+ReplaceVerdict Replace(const std::string& target, std::string_view content, Placing placing) {
+    TemporaryFile temporary(target);
+    if (!temporary.Created()) return ReplaceVerdict::TemporaryNotCreated;
+    if (placing != Placing::OnlyIfMissing &&
+        !KeepModeOf(target, temporary.Fd(), placing == Placing::FinalFile)) {
+        return ReplaceVerdict::NotWritten;
+    }
+    if (!temporary.WriteAndClose(content)) return ReplaceVerdict::NotWritten;
+    const bool placed = placing == Placing::OnlyIfMissing
+                            ? ::link(temporary.Path().c_str(), target.c_str()) == 0
+                            : ::rename(temporary.Path().c_str(), target.c_str()) == 0;
+    if (!placed) return ReplaceVerdict::NotRenamed;
+    // A link leaves the temporary name to remove; a rename has used it up.
+    if (placing != Placing::OnlyIfMissing) temporary.Placed();
+    SyncDirectoryOf(target);
+    return ReplaceVerdict::Replaced;
 }
 
 }  // namespace
@@ -106,7 +168,25 @@ bool FileDescriptor::Close() {
 
 FileDescriptor OpenFile(std::string_view path, int flags) {
     const std::string name(path);
-    return FileDescriptor(::open(name.c_str(), flags | O_CLOEXEC, 0644));
+    FileDescriptor fd(::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode));
+    if (!fd) return fd;
+    struct stat st {};
+    if ((flags & O_ACCMODE) != O_WRONLY && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        fd.Close();
+        errno = EINVAL;
+        return fd;
+    }
+    if ((flags & O_NONBLOCK) == 0)
+        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool NamesStandardInput(std::string_view path) {
+    return path == "-" || path == "/dev/stdin";
+}
+
+FileDescriptor DuplicateStandardInput() {
+    return FileDescriptor(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -138,6 +218,18 @@ ssize_t WriteAt(int fd, std::string_view bytes, std::uint64_t offset) {
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
+}
+
+ssize_t ReadNext(int fd, std::span<char> out) {
+    for (;;) {
+        const ssize_t got = ::read(fd, out.data(), out.size());
+        if (got < 0 && errno == EINTR) continue;
+        return got;
+    }
+}
+
+bool SyncFile(int fd) {
+    return ::fsync(fd) == 0;
 }
 
 std::optional<std::uint64_t> FileSize(int fd) {
@@ -194,7 +286,7 @@ std::optional<std::string> FindNameIgnoringCase(std::string_view dir, std::strin
     std::vector<std::string> names;
     ListDirectory(dir, names);
     for (std::string& entry : names) {
-        if (EqualsIgnoringCase(entry, name)) return std::move(entry);
+        if (SameNameIgnoringCase(entry, name)) return std::move(entry);
     }
     return std::nullopt;
 }
@@ -202,27 +294,27 @@ std::optional<std::string> FindNameIgnoringCase(std::string_view dir, std::strin
 ReplaceVerdict ReplaceFileContents(std::string_view path, std::string_view content) {
     const std::string target = FinalTarget(path);
     if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) return ReplaceVerdict::NotWritable;
-    TemporaryFile temporary(target);
-    if (!temporary.Created()) return ReplaceVerdict::TemporaryNotCreated;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-        // mkstemp creates 0600; the file keeps the rights it had.
-        if (::fchmod(temporary.Fd(), old.st_mode & 07777) != 0) return ReplaceVerdict::NotWritten;
-    }
-    if (!temporary.WriteAndClose(content)) return ReplaceVerdict::NotWritten;
-    if (!temporary.RenameOver(target)) return ReplaceVerdict::NotRenamed;
-    SyncDirectoryOf(target);
-    return ReplaceVerdict::Replaced;
+    return Replace(target, content, Placing::FinalFile);
 }
 
 ReplaceVerdict ReplaceFileEntryContents(std::string_view path, std::string_view content) {
-    const std::string target(path);
-    TemporaryFile temporary(target);
-    if (!temporary.Created()) return ReplaceVerdict::TemporaryNotCreated;
-    if (::fchmod(temporary.Fd(), 0644) != 0) return ReplaceVerdict::NotWritten;
-    if (!temporary.WriteAndClose(content, false)) return ReplaceVerdict::NotWritten;
-    if (!temporary.RenameOver(target)) return ReplaceVerdict::NotRenamed;
-    return ReplaceVerdict::Replaced;
+    return Replace(std::string(path), content, Placing::Entry);
+}
+
+ReplaceVerdict CreateFileContents(std::string_view path, std::string_view content) {
+    return Replace(std::string(path), content, Placing::OnlyIfMissing);
+}
+
+bool InstallFile(std::string_view temporary, std::string_view target) {
+    const std::string from(temporary);
+    const std::string to(target);
+    {
+        const FileDescriptor fd(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (!fd || !KeepModeOf(to, fd.Get(), false)) return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    SyncDirectoryOf(to);
+    return true;
 }
 
 }  // namespace kaskom

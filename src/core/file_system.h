@@ -45,9 +45,20 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
-/// Opens `path` with open(2) `flags` (O_CLOEXEC is added; a created file gets mode 0644).
-/// Returns a closed descriptor on failure, errno telling why.
+/// The one way the program opens a file: `path` with open(2) `flags`, never blocking (a FIFO
+/// without a writer or a device must not hold the run) and closed on exec. An open that can
+/// read (O_RDONLY, O_RDWR) takes regular files only: a FIFO, device, directory or socket fails
+/// as a file that cannot be opened (EINVAL). A created file gets mode 0666 minus the umask.
+/// The descriptor blocks again afterwards unless `flags` holds O_NONBLOCK. Returns a closed
+/// descriptor on failure, errno telling why.
 FileDescriptor OpenFile(std::string_view path, int flags);
+
+/// True for the names that stand for standard input ("-" and "/dev/stdin").
+bool NamesStandardInput(std::string_view path);
+
+/// A descriptor of standard input of its own (closing it leaves standard input open). It
+/// may be a pipe: read it in order (ProgramFile does). Closed on failure, errno telling why.
+FileDescriptor DuplicateStandardInput();
 
 /// Writes all of `bytes` at the descriptor's position, retrying interrupted writes. Returns
 /// false when a write failed or stored nothing (errno tells why, 0 for "stored nothing").
@@ -60,6 +71,14 @@ ssize_t ReadAt(int fd, std::span<char> out, std::uint64_t offset);
 /// Writes up to bytes.size() bytes at `offset`, retrying interrupted writes. Returns the count
 /// stored or -1 with errno set.
 ssize_t WriteAt(int fd, std::string_view bytes, std::uint64_t offset);
+
+/// Reads up to out.size() bytes at the descriptor's position (for a pipe), retrying
+/// interrupted reads. Returns the count (0 at the end) or -1 with errno set.
+ssize_t ReadNext(int fd, std::span<char> out);
+
+/// Makes what was written to the open file durable (fsync). False on failure, errno telling
+/// why.
+bool SyncFile(int fd);
 
 /// The size of the open file; nothing when fstat failed (errno tells why).
 std::optional<std::uint64_t> FileSize(int fd);
@@ -96,11 +115,18 @@ enum class ListVerdict {
 ListVerdict ListDirectory(std::string_view dir, std::vector<std::string>& names);
 
 /// The name of the entry of `dir` ("" means the current directory) that equals `name`
-/// ignoring ASCII letter case (the first the directory gives); nothing when there is none or
+/// ignoring letter case, non-ASCII Latin letters and CP1250 names included
+/// (core/name_folding.h; the first the directory gives); nothing when there is none or
 /// the directory cannot be read. errno is kept as it was before the call.
 std::optional<std::string> FindNameIgnoringCase(std::string_view dir, std::string_view name);
 
-/// The verdict of ReplaceFileContents; after any failure the old file is as it was and no
+// Replacing a file whole. Everything the program writes over an earlier version goes through
+// one mechanism: the new content goes into a temporary file in the same directory, which is
+// synced and renamed over the old one, and then the directory is synced, so that neither a
+// killed process nor a power cut leaves a mixture or an empty file. A new file gets mode
+// 0666 minus the umask; a replaced file keeps its permission bits.
+
+/// The verdict of a replacement; after any failure the old file is as it was and no
 /// temporary file remains.
 enum class ReplaceVerdict {
     Replaced,
@@ -110,16 +136,25 @@ enum class ReplaceVerdict {
     NotRenamed,           ///< the temporary file could not be renamed over the old one
 };
 
-/// Gives the file at `path` the new `content` so that readers see either the old or the new
-/// content, never a mixture: the bytes go into a temporary file in the same directory, are
-/// synced, and the temporary file is renamed over the old one, keeping its permission bits.
-/// A symbolic link keeps pointing at the file it named, which is the one replaced.
+/// Gives the file at `path` the new `content` (see above). A symbolic link keeps pointing at
+/// the file it named, which is the one replaced. A file the user may not write is
+/// NotWritable and stays as it is.
 ReplaceVerdict ReplaceFileContents(std::string_view path, std::string_view content);
 
-/// Replaces the directory entry `path` itself (a symbolic link or a device there is replaced,
-/// never written through) by a plain file of mode 0644 holding `content`, through a
-/// temporary file and a rename, without syncing: a kill leaves the old or the new file.
-/// Never NotWritable; errno tells the failure.
+/// As ReplaceFileContents for the directory entry `path` itself: a symbolic link or a device
+/// there is replaced by a plain file, never written through (a regular file there keeps its
+/// permission bits). Never NotWritable; errno tells the failure.
 ReplaceVerdict ReplaceFileEntryContents(std::string_view path, std::string_view content);
+
+/// Creates the file `path` with `content` only when no entry of that name exists, whole or
+/// not at all: a file that appeared meanwhile is kept (NotRenamed, errno EEXIST).
+ReplaceVerdict CreateFileContents(std::string_view path, std::string_view content);
+
+/// Puts the written file `temporary` in place of `target` (the end of a replacement whose
+/// caller wrote and synced the temporary file itself): it takes the permission bits of the
+/// regular file at `target`, when there is one, is renamed over that entry (a link there is
+/// replaced, not followed) and the directory is synced.
+/// False on failure (errno tells why); the temporary file then stays.
+bool InstallFile(std::string_view temporary, std::string_view target);
 
 }  // namespace kaskom

@@ -3,6 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "core/progress_line.h"
 
 namespace kaskom {
@@ -29,10 +32,20 @@ namespace {
 
 constexpr std::size_t kDefaultWidth = 80;
 
+bool TerminalTakesNoEscapes() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
 }  // namespace
 
 HeadlessOutput::HeadlessOutput(std::FILE* stream)
-    : stream_(stream), terminal_(stream != nullptr && ::isatty(::fileno(stream)) == 1) {}
+    : HeadlessOutput(stream, TerminalTakesNoEscapes()) {}
+
+HeadlessOutput::HeadlessOutput(std::FILE* stream, bool plainTerminal)
+    : stream_(stream),
+      terminal_(stream != nullptr && ::isatty(::fileno(stream)) == 1),
+      plainTerminal_(plainTerminal) {}
 
 void HeadlessOutput::ShowMessage(std::string_view text, MessageIcon) {
     const std::string line = OneLine(text);
@@ -87,6 +100,7 @@ void HeadlessOutput::StopProgressIcon(ProgressKind kind) {
     std::fputs("\n", stream_);  // the last state stays on screen
     std::fflush(stream_);
     progressDrawn_ = false;
+    drawnWidth_ = 0;
 }
 
 void HeadlessOutput::ShowTransferProgress(const TransferProgress& progress) {
@@ -94,10 +108,20 @@ void HeadlessOutput::ShowTransferProgress(const TransferProgress& progress) {
     if (!transferRunning_) return;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - transferStart_);
-    const std::string line = FormatProgressLine(progress, elapsed, TerminalWidth());
-    std::fprintf(stream_, "\r%s\033[K", line.c_str());
+    DrawProgressLine(FormatProgressLine(progress, elapsed, TerminalWidth()));
     std::fflush(stream_);
     progressDrawn_ = true;
+}
+
+void HeadlessOutput::DrawProgressLine(const std::string& line) {
+    if (!plainTerminal_) {
+        std::fprintf(stream_, "\r%s\033[K", line.c_str());
+        return;
+    }
+    // Blanks cover what is left of a longer line drawn before.
+    const std::size_t blanks = drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0;
+    std::fprintf(stream_, "\r%s%s", line.c_str(), std::string(blanks, ' ').c_str());
+    drawnWidth_ = line.size();
 }
 
 void HeadlessOutput::ShowFailureDetail(std::string_view line, bool debug) {
@@ -112,8 +136,13 @@ void HeadlessOutput::ShowFailureDetail(std::string_view line, bool debug) {
 
 void HeadlessOutput::ClearProgressLine() {
     if (!progressDrawn_) return;
-    std::fputs("\r\033[K", stream_);
+    if (plainTerminal_) {
+        std::fprintf(stream_, "\r%s\r", std::string(drawnWidth_, ' ').c_str());
+    } else {
+        std::fputs("\r\033[K", stream_);
+    }
     progressDrawn_ = false;
+    drawnWidth_ = 0;
 }
 
 std::size_t HeadlessOutput::TerminalWidth() const {

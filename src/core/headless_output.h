@@ -10,7 +10,9 @@
 // For a person at a terminal (the stream is a terminal), a transfer shows one progress line
 // that each block rewrites in place (progress_line.h) and that stays on screen, ended, when
 // the transfer ends; any other output first clears it. The detail line of a failure is
-// printed on a terminal, or anywhere with Debug. None of this reaches a file or a pipe.
+// printed on a terminal, or anywhere with Debug. None of this reaches a file or a pipe. A
+// terminal without escape codes (TERM=dumb or no TERM, e.g. an editor's shell buffer) gets
+// the progress line rewritten with carriage returns and blanks only.
 #pragma once
 
 #include <chrono>
@@ -26,6 +28,8 @@ namespace kaskom {
 class HeadlessOutput : public Output {
   public:
     explicit HeadlessOutput(std::FILE* stream = stderr);
+    /// `plainTerminal`: the terminal takes no escape codes (the default reads TERM).
+    HeadlessOutput(std::FILE* stream, bool plainTerminal);
 
     void ShowMessage(std::string_view text, MessageIcon icon) override;
     bool Ask(std::string_view question, bool defaultYes) override;
@@ -46,12 +50,16 @@ class HeadlessOutput : public Output {
     void FlushPendingLine();
     /// Clears a drawn progress line so that other output starts at column 0.
     void ClearProgressLine();
+    /// Draws `line` over the progress line shown so far.
+    void DrawProgressLine(const std::string& line);
     std::size_t TerminalWidth() const;
 
     std::FILE* stream_;
     bool terminal_ = false;
     bool transferRunning_ = false;
     bool progressDrawn_ = false;
+    bool plainTerminal_ = false;
+    std::size_t drawnWidth_ = 0;  ///< columns of the progress line on screen
     std::chrono::steady_clock::time_point transferStart_;
     mutable std::mutex mutex_;
     StatusScreen screen_;

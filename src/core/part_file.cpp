@@ -1,9 +1,9 @@
 #include "core/part_file.h"
 
-#include <cstdio>
-
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_names.h"
+#include "core/file_system.h"
 #include "core/session.h"
 
 namespace kaskom {
@@ -25,10 +25,9 @@ PartFile::PartFile(Session& session, std::string_view name, bool fullName)
       file_(OpenProgramFile(session, FreshPartName(target_), 'w', true)) {}
 
 void PartFile::Commit() {
+    file_.Sync();
     file_.Close();
-    // No sync: the rename alone keeps the file whole when the process dies, and a sync per
-    // data file would cost the line its pace on a busy disk.
-    if (std::rename(file_.Path().c_str(), target_.c_str()) != 0) RaiseError(26, 4);
+    if (!InstallFile(file_.Path(), target_)) RaiseSystemError(kErrFileWrite, 4);
 }
 
 }  // namespace kaskom

@@ -1,9 +1,11 @@
 // PartFile: a file of the program directory that is replaced only once it is complete.
 //
-// The new content is written to "<name>.part" beside the file; Commit() syncs it and renames
-// it over the file. Until then readers (and a later run, after a kill) see the previous
-// file whole. A PartFile destroyed without Commit() (the conversion failed) leaves the
-// previous file as it was and keeps the partial output as "<name>.part" for a look.
+// The new content is written to "<name>.part" beside the file; Commit() syncs it and puts it
+// in place of the file as every replacement does (InstallFile in core/file_system.h: the
+// file's permission bits kept, the directory synced). Until then readers (and a later run,
+// after a kill or a power cut) see the previous file whole. A PartFile destroyed without Commit()
+// (the conversion failed) leaves the previous file as it was and keeps the partial output as
+// "<name>.part" for a look.
 //
 //   PartFile out(session, "P_TAX.dat");
 //   out.File().Write(...);
@@ -30,8 +32,8 @@ class PartFile {
 
     ProgramFile& File() { return file_; }
 
-    /// Flushes and closes the part, then renames it over the file. A failed write raises
-    /// 26/4 (26/5), a failed rename 26/4; the previous file then stays.
+    /// Flushes, syncs and closes the part, then renames it over the file. A failed write or
+    /// sync raises 26/4 (26/5), a failed rename 26/4; the previous file then stays.
     void Commit();
 
   private:

@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/session.h"
 #include "core/text_format.h"
@@ -25,25 +26,6 @@ struct ModeFlags {
     bool append;
     bool mayFail;
 };
-
-bool ReadsInput(char mode) {
-    return mode != '+' && mode != 'w';
-}
-
-/// Opens without blocking (a FIFO or a device must not hold the run) and, for a file that
-/// is read, refuses anything but a regular file as if it did not open (EINVAL).
-int OpenWithoutBlocking(const std::string& path, int flags, bool input) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) return fd;
-    struct stat st {};
-    if (input && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
 
 ModeFlags FlagsOf(char mode) {
     switch (mode) {
@@ -96,8 +78,10 @@ bool ProgramFile::Fill() {
     Flush();
     bufStart_ = pos_;
     bufLen_ = 0;
-    const ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
-    if (got < 0) RaiseError(kErrFileOpen, 3, path_);
+    ssize_t got = ReadAt(fd_.Get(), buffer_, pos_);
+    // A pipe (standard input) has no offsets: it is read in order.
+    if (got < 0 && errno == ESPIPE) got = ReadNext(fd_.Get(), buffer_);
+    if (got < 0) RaiseSystemError(kErrFileOpen, 3, ShownPath(path_));
     bufLen_ = static_cast<std::uint64_t>(got);
     return got > 0;
 }
@@ -127,6 +111,28 @@ std::string ProgramFile::ReadRest() {
     return rest;
 }
 
+ProgramFile::Scan ProgramFile::ReadUntil(char stop, std::string& out, std::size_t limit) {
+    for (;;) {
+        if (!(pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) && !Fill()) return Scan::End;
+        const char* begin = buffer_.data() + (pos_ - bufStart_);
+        const auto available = static_cast<std::size_t>(bufStart_ + bufLen_ - pos_);
+        const auto* found = static_cast<const char*>(std::memchr(begin, stop, available));
+        const std::size_t span = found ? static_cast<std::size_t>(found - begin) : available;
+        const std::size_t room = limit - std::min(limit, out.size());
+        if (span > room) {
+            out.append(begin, room);
+            pos_ += room;
+            return Scan::Limit;
+        }
+        out.append(begin, span);
+        pos_ += span;
+        if (found) {
+            ++pos_;
+            return Scan::Found;
+        }
+    }
+}
+
 void ProgramFile::WriteByte(std::uint8_t byte) {
     const bool inWindow =
         pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();
@@ -143,7 +149,23 @@ void ProgramFile::WriteByte(std::uint8_t byte) {
 }
 
 void ProgramFile::Write(std::string_view bytes) {
-    for (const char c : bytes) WriteByte(static_cast<std::uint8_t>(c));
+    // As WriteByte does it, a buffer's worth at a time.
+    while (!bytes.empty()) {
+        const bool inWindow =
+            pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();
+        if (!inWindow) {
+            Flush();
+            bufStart_ = pos_;
+            bufLen_ = 0;
+        }
+        const std::size_t offset = pos_ - bufStart_;
+        const std::size_t n = std::min(bytes.size(), buffer_.size() - offset);
+        std::memcpy(buffer_.data() + offset, bytes.data(), n);
+        bufLen_ = std::max<std::uint64_t>(bufLen_, offset + n);
+        dirty_ = true;
+        pos_ += n;
+        bytes.remove_prefix(n);
+    }
 }
 
 std::uint64_t ProgramFile::Size() const {
@@ -160,15 +182,21 @@ void ProgramFile::Flush() {
             WriteAt(fd_.Get(), {buffer_.data() + written, bufLen_ - written}, bufStart_ + written);
         if (n < 0) {
             dirty_ = false;
-            RaiseError(kErrFileWrite, 4, path_);
+            RaiseSystemError(kErrFileWrite, 4, ShownPath(path_));
         }
         if (n == 0) {
             dirty_ = false;
-            RaiseError(kErrFileWrite, 5);
+            errno = 0;  // nothing was written, and the system gave no reason
+            RaiseError(kErrFileWrite, 5, ShownPath(path_));
         }
         written += static_cast<std::uint64_t>(n);
     }
     dirty_ = false;
+}
+
+void ProgramFile::Sync() {
+    Flush();
+    if (!SyncFile(fd_.Get())) RaiseSystemError(kErrFileWrite, 4, ShownPath(path_));
 }
 
 void ProgramFile::FlushQuietly() noexcept {
@@ -181,7 +209,7 @@ void ProgramFile::FlushQuietly() noexcept {
 
 void ProgramFile::Truncate(std::uint64_t size) {
     Flush();
-    if (!TruncateFile(fd_.Get(), size)) RaiseError(kErrFileWrite, 4);
+    if (!TruncateFile(fd_.Get(), size)) RaiseSystemError(kErrFileWrite, 4, ShownPath(path_));
     bufLen_ = 0;
 }
 
@@ -198,7 +226,7 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
     const ModeFlags how = FlagsOf(mode);
     const std::string path =
         ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name));
-    FileDescriptor fd(OpenWithoutBlocking(path, how.flags, ReadsInput(mode)));
+    FileDescriptor fd = OpenFile(path, how.flags);
     if (!fd) {
         const int error = errno;
         if (session.settings.Debug) {
@@ -208,12 +236,12 @@ ProgramFile OpenProgramFile(Session& session, std::string_view name, char mode, 
         }
         errno = error;
         if (how.mayFail) return {};
-        RaiseError(kErrFileOpen, 1, path);
+        RaiseSystemError(kErrFileOpen, 1, ShownPath(path));
     }
     std::uint64_t position = 0;
     if (how.append) {
         const std::optional<std::uint64_t> size = FileSize(fd.Get());
-        if (!size) RaiseError(kErrFileOpen, 2);
+        if (!size) RaiseSystemError(kErrFileOpen, 2, ShownPath(path));
         position = *size;
     }
     return ProgramFile(std::move(fd), path, position);

@@ -8,8 +8,9 @@
 //   "r" read, must exist          "s" read, must exist (shared)
 //   "w" write, replace or create
 // Names are relative to ProgramDir unless `fullName` is set, and an existing file is found
-// ignoring letter case. Opening never blocks, and a file opened for reading (every mode but
-// "+" and "w") must be a regular file: a FIFO, device or directory fails as an open does.
+// ignoring letter case. Files are opened with OpenFile (core/file_system.h): opening never
+// blocks, and a file opened for reading (every mode but "+" and "w") must be a regular file.
+// A ProgramFile adopted from a pipe (standard input) reads it in order.
 // Failures raise: open 30/1 (30/2 when the size of a file opened to append cannot be read),
 // read 30/3, write and Truncate 26/4 (a write 26/5 when nothing was stored), unknown mode
 // 500/1.
@@ -57,6 +58,15 @@ class ProgramFile {
     /// The rest of the file from the current position.
     std::string ReadRest();
 
+    /// How ReadUntil ended.
+    enum class Scan {
+        Found,  ///< `stop` came (and was read); what stood before it was appended
+        Limit,  ///< `out` reached `limit` bytes and the next byte is not `stop` (not read)
+        End,    ///< the file ended first
+    };
+    /// Appends the bytes up to the next `stop` to `out`, which holds at most `limit` bytes.
+    Scan ReadUntil(char stop, std::string& out, std::size_t limit);
+
     void WriteByte(std::uint8_t byte);
     void Write(std::string_view bytes);
 
@@ -68,6 +78,8 @@ class ProgramFile {
     void Truncate(std::uint64_t size);
 
     void Flush();
+    /// Flushes and makes what was written durable (fsync); raises 26/4 when that fails.
+    void Sync();
     /// Flushes and closes; a closed file stays closed.
     void Close();
 

@@ -33,7 +33,15 @@ std::string FormatProgressLine(const TransferProgress& progress, std::chrono::mi
     if (ms > 0) tail += "  " + Amount(static_cast<double>(progress.bytes) * 1000 / ms) + "/s";
     tail += Sprintf("  %llu:%02llu", static_cast<unsigned long long>(ms / 60000),
                     static_cast<unsigned long long>(ms / 1000 % 60));
-    if (progress.totalBytes > 0) tail += "  " + Bar(progress.bytes, progress.totalBytes);
+    if (progress.totalBytes > 0) {
+        tail += "  " + Bar(progress.bytes, progress.totalBytes);
+        // The time left at the rate so far, once there is a rate to go by.
+        if (ms > 0 && progress.bytes > 0 && progress.bytes < progress.totalBytes) {
+            const std::uint64_t left = (progress.totalBytes - progress.bytes) * ms / progress.bytes;
+            tail += Sprintf("  %llu:%02llu left", static_cast<unsigned long long>(left / 60000),
+                            static_cast<unsigned long long>(left / 1000 % 60));
+        }
+    }
 
     const std::size_t room = width > 0 ? width - 1 : 0;
     std::string line(progress.command.substr(0, room > tail.size() ? room - tail.size() : 0));

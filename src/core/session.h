@@ -39,6 +39,9 @@ struct Session {
     /// built-in transfer has switched WindowShown off, so that a failing utility never ends
     /// the program without a word.
     std::atomic<bool> windowOpen{false};
+    /// "COM1 /dev/ttyUSB0" while a serial port is open: a failure line without a file or
+    /// device of its own names it.
+    std::string linkSubject;
     /// Set while the error end runs, so that a failure inside it cannot recurse.
     std::atomic<bool> inErrorEnd{false};
     /// The transfer worker; declared last so that its thread is joined before the rest of

@@ -15,8 +15,9 @@
 //   worker runs (StartTransfer before it starts the worker, the register search, the port
 //   dialog) and reads it after the worker has finished.
 //
-// Code that only reads the configuration takes a `const Configuration&`. The field names
-// are the system's own record names, reached through session.settings.
+// Both parts are reached through session.settings (a Settings derives from both), so the
+// type does not show which part a function touches: the ownership rules above do. The field
+// names are the system's own record names.
 #pragma once
 
 #include <cstdint>

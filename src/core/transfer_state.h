@@ -41,10 +41,10 @@ struct TransferState {
 
     LinkFactories links;
     FoundValuesWriter writeFoundValues;
-    /// Set by the SerialWorker when its command file is finished (not in Simulation).
+    /// Set by the serial worker when its command file is finished; reset when a serial job
+    /// starts. RunBuiltInCommandFile waits for it. In Simulation the end of the command file
+    /// leaves it unset, and a read command sets it once it has copied its data file.
     ManualResetEvent WorkerDoneEvent;
-    /// Set by the SdWorker when its command file is finished.
-    ManualResetEvent SdDoneEvent;
     /// Set by a window, which holds the program directory's lock per job rather than for
     /// the whole process: StartTransfer then takes the lock (waiting for another run) and
     /// the worker lets go of it when it leaves its body. Written by the controlling thread.

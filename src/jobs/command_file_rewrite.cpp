@@ -79,9 +79,9 @@ std::vector<std::string> ListCommandFiles(const Session& session, std::string_vi
         case ListVerdict::Listed:
             break;
         case ListVerdict::NotOpened:
-            RaiseError(kErrCommandFileRewrite, 9);
+            RaiseSystemError(kErrCommandFileRewrite, 9);
         case ListVerdict::NotRead:
-            RaiseError(kErrCommandFileRewrite, 10);
+            RaiseSystemError(kErrCommandFileRewrite, 10);
     }
     const std::string suffix = "." + std::string(extension);
     std::vector<std::string> names;

@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "core/text_format.h"
 #include "jobs/card_file_table.h"
+#include "jobs/serial_header_fields.h"
 #include "link/speed_table.h"
 
 namespace kaskom {
@@ -24,7 +25,7 @@ namespace {
 constexpr std::size_t kMaxFileNameLength = 260;
 constexpr std::size_t kMinFileSize = 22;
 constexpr std::size_t kMaxFileSize = 2048;
-constexpr std::size_t kMaxCommandText = 200;
+constexpr std::size_t kMaxCommandFileText = 200;
 constexpr std::size_t kMaxDataName = 260;
 constexpr std::size_t kMaxLogName = 120;
 constexpr std::size_t kMaxHeaderSkip = 121;
@@ -161,16 +162,17 @@ std::uint32_t HeaderBaudRate(char code) {
 
 void ReadSerialHeader(Session& session, HeaderReader& reader) {
     Settings& s = session.settings;
-    const std::string_view terminal = reader.Field(",", 6, 11);
+    const std::string_view terminal = reader.Field(",", kLongestTerminalField, 11);
     if (terminal.empty()) RaiseError(kErrCommandFileContent, 12);
     s.TerminalText = std::string(terminal);  // stored before the check: the log shows it
     const long long terminalNumber = LeadingSignedNumber(terminal);
-    if (terminalNumber < 0 || terminalNumber > 255) RaiseError(kErrCommandFileContent, 13);
+    if (terminalNumber < 0 || terminalNumber > kHighestTerminal)
+        RaiseError(kErrCommandFileContent, 13);
     s.TerminalNumber = static_cast<std::uint32_t>(terminalNumber);
 
-    const std::string_view port = reader.Field(",", 3, 14);
+    const std::string_view port = reader.Field(",", kLongestPortField, 14);
     const long long portNumber = LeadingSignedNumber(port);
-    if (portNumber < 1 || portNumber > 99) RaiseError(kErrCommandFileContent, 15);
+    if (portNumber < 1 || portNumber > kHighestPort) RaiseError(kErrCommandFileContent, 15);
     s.PortNumber = static_cast<std::uint32_t>(portNumber);
 
     s.BaudRate = HeaderBaudRate(reader.SingleCharacter(16));
@@ -314,7 +316,8 @@ bool NextCommand(Session& session) {
     }
     command.CommandText.clear();
     while (p < text.size() && text[p] != ';' && text[p] != '\r') {
-        if (command.CommandText.size() >= kMaxCommandText) RaiseError(kErrCommandFileContent, 30);
+        if (command.CommandText.size() >= kMaxCommandFileText)
+            RaiseError(kErrCommandFileContent, 30);
         command.CommandText.push_back(text[p++]);
     }
     ClassifyCommand(command);
@@ -380,9 +383,9 @@ Match NewestMatch(Session& session, const std::string& dir, std::string_view pre
             break;
         case ListVerdict::NotOpened:
             if (errno == ENOENT) return newest;
-            RaiseError(kErrCommandFileRewrite, 13);
+            RaiseSystemError(kErrCommandFileRewrite, 13);
         case ListVerdict::NotRead:
-            RaiseError(kErrCommandFileRewrite, 14);
+            RaiseSystemError(kErrCommandFileRewrite, 14);
     }
     for (const std::string& name : names) {
         if (!HasPrefixAndDat(name, prefix)) continue;
@@ -402,7 +405,7 @@ Match NewestMatch(Session& session, const std::string& dir, std::string_view pre
 bool DataFileExists(Session& session, const std::string& name) {
     const std::string path = ResolveFileName(ProgramPath(session, name + ".dat"));
     if (EntryExists(path)) return true;
-    if (errno != ENOENT) RaiseError(kErrCommandFileRewrite, 15);
+    if (errno != ENOENT) RaiseSystemError(kErrCommandFileRewrite, 15);
     return false;
 }
 

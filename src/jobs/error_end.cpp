@@ -43,12 +43,18 @@ std::optional<int> ExitCodeOf(const Session& session, std::uint32_t code) {
     return 128 + signal;
 }
 
-void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_t osError,
-         const std::string& detail) {
-    // The job stops and leaves first: after the failure nothing more goes on the line, and
-    // no file the job uses is moved under it.
+enum class AfterEnd { Exit, KeepRunning };
+
+/// The job stops and leaves first: after the failure nothing more goes on the line, and no
+/// file or record the job uses is read or moved under it.
+void StopJobFirst(Session& session) {
     JobRunner& runner = session.transfer.runner;
     if (runner.Running() && !runner.OnWorker()) runner.StopAndJoin(StopCause::Quiet);
+}
+
+void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_t osError,
+         const std::string& detail, AfterEnd after = AfterEnd::Exit) {
+    StopJobFirst(session);
     const std::optional<int> exitCode = ExitCodeOf(session, code);
     if (session.inErrorEnd.exchange(true)) {
         if (exitCode) session.exit.Request(*exitCode);
@@ -72,6 +78,15 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
     } catch (...) {
         // A message that cannot be shown changes nothing of the outcome.
     }
+    if (after == AfterEnd::KeepRunning) {
+        // Nothing was received: no work file of this job to keep.
+        try {
+            ForgetCommandFile(session);
+        } catch (...) {
+        }
+        session.inErrorEnd = false;
+        return;
+    }
     try {
         KeepLastWorkFile(session);
         ForgetCommandFile(session);
@@ -85,16 +100,40 @@ void End(Session& session, std::uint32_t code, std::uint32_t place, std::uint32_
     }
 }
 
+/// "/20-00/D6/;P_TAX of tax.cmd" while a command runs; empty before the first.
+std::string CommandShown(const Session& session) {
+    const std::string& text = session.command.CommandText;
+    if (text.empty()) return {};
+    std::string shown = text;
+    const std::string& data = session.command.DataFileName;
+    if (!data.empty()) shown += ";" + data.substr(0, data.rfind('.'));
+    if (!session.settings.CommandFileName.empty()) {
+        shown += " of " + session.settings.CommandFileName;
+    }
+    return shown;
+}
+
 }  // namespace
 
 void RunErrorEnd(Session& session, const Failure& failure) noexcept {
+    StopJobFirst(session);
     std::string detail;
     try {
-        detail = FailureDetail(failure);
+        detail = FailureDetail(failure, session.linkSubject, CommandShown(session));
     } catch (...) {
         // Without memory for the line, the error end goes on without it.
     }
     End(session, failure.Code(), failure.Place(), failure.OsError(), detail);
+}
+
+void RunErrorEndKeepingRun(Session& session, const Failure& failure) noexcept {
+    StopJobFirst(session);
+    std::string detail;
+    try {
+        detail = FailureDetail(failure);
+    } catch (...) {
+    }
+    End(session, failure.Code(), failure.Place(), failure.OsError(), detail, AfterEnd::KeepRunning);
 }
 
 void RunErrorEnd(Session& session, const std::exception& unexpected) noexcept {

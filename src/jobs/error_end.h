@@ -24,6 +24,12 @@ class Failure;
 
 void RunErrorEnd(Session& session, const Failure& failure) noexcept;
 
+/// The error end of a failure that ends no run: a command file the person at the window
+/// chose wrongly, before anything was sent. Stores code and place, writes the log line and
+/// the status files, shows the message and forgets the command file, as RunErrorEnd does;
+/// the process goes on (no exit is requested, and a later failure runs its error end again).
+void RunErrorEndKeepingRun(Session& session, const Failure& failure) noexcept;
+
 /// For exceptions that are not a Failure (out of memory, a thread that cannot start):
 /// the error end with ErrorCode 100 ("Interni chyba - chyba interni funkce"), place 900.
 void RunErrorEnd(Session& session, const std::exception& unexpected) noexcept;

@@ -7,6 +7,7 @@
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
+#include "jobs/serial_header_fields.h"
 #include "link/speed_table.h"
 
 namespace kaskom {
@@ -15,10 +16,6 @@ namespace {
 constexpr std::uint64_t kShortestPresetFile = 22;
 constexpr std::uint64_t kLongestPresetFile = 48;
 constexpr std::size_t kLongestHeader = 254;
-constexpr std::size_t kLongestTerminalField = 6;
-constexpr std::size_t kLongestPortField = 3;
-constexpr std::uint32_t kHighestTerminal = 255;
-constexpr std::uint32_t kHighestPort = 99;
 
 bool IsDialogSpeedCode(char code) {
     return code >= '4' && code <= '8';

@@ -14,13 +14,13 @@ void RaiseUnlessReplaced(ReplaceVerdict verdict) {
             return;
         // A file the user may not write stays as it is, as when it is opened for writing.
         case ReplaceVerdict::NotWritable:
-            RaiseError(kErrFileOpen, 1);
+            RaiseSystemError(kErrFileOpen, 1);
         case ReplaceVerdict::TemporaryNotCreated:
-            RaiseError(kErrCommandFileRewrite, 171);
+            RaiseSystemError(kErrCommandFileRewrite, 171);
         case ReplaceVerdict::NotWritten:
-            RaiseError(kErrCommandFileRewrite, kReplaceWriteFailed);
+            RaiseSystemError(kErrCommandFileRewrite, kReplaceWriteFailed);
         case ReplaceVerdict::NotRenamed:
-            RaiseError(kErrCommandFileRewrite, 173);
+            RaiseSystemError(kErrCommandFileRewrite, 173);
     }
 }
 

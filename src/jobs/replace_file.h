@@ -21,10 +21,8 @@ inline constexpr std::uint32_t kReplaceWriteFailed = 172;
 void ReplaceFileWhole(std::string_view path, std::string_view content);
 
 /// As ReplaceFileWhole for a file of the program's own (the status files): the name itself
-/// is replaced, a symbolic link by a plain file (its target is never written), with the
-/// permission bits 0644, and nothing is synced (a status file is rewritten after every
-/// command; the rename alone keeps it whole when the process dies). Same failures, without
-/// 30/1.
+/// is replaced, a symbolic link by a plain file (its target is never written). Same
+/// failures, without 30/1.
 void ReplaceFileEntry(std::string_view path, std::string_view content);
 
 }  // namespace kaskom

@@ -50,7 +50,7 @@ void ReplaceStatusFile(const std::string& path, std::string_view content) {
         ReplaceFileEntry(path, content);
     } catch (const Failure& failure) {
         if (failure.Code() == kReplaceFailed && failure.Place() == kReplaceWriteFailed) {
-            RaiseError(26, 4);
+            throw Failure(kErrFileWrite, 4, failure.OsError());
         }
     }
 }
@@ -152,8 +152,8 @@ void TrimResultLog(Session& session) {
 
     DeleteFile(ProgramPath(session, "log.bak"));
     const std::string backupPath = ProgramPath(session, "log.bak");
-    if (!RenamePath(logPath, backupPath)) RaiseError(kErrFileRename, 2);
-    if (!RenamePath(workPath, logPath)) RaiseError(kErrFileRename, 3);
+    if (!RenamePath(logPath, backupPath)) RaiseSystemError(kErrFileRename, 2);
+    if (!RenamePath(workPath, logPath)) RaiseSystemError(kErrFileRename, 3);
 }
 
 }  // namespace kaskom

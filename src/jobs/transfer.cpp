@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/program_file.h"
 #include "core/session.h"
@@ -24,9 +25,10 @@ namespace {
 enum class Worker { Serial, SdCard };
 
 void DeleteStatusFile(Session& session, std::string_view name, std::uint32_t place) {
-    if (const int error = DeleteFile(ProgramPath(session, name)); error != 0) {
+    const std::string path = ProgramPath(session, name);
+    if (const int error = DeleteFile(path); error != 0) {
         errno = error;
-        RaiseError(kErrFileDelete, place);
+        RaiseSystemError(kErrFileDelete, place, ShownPath(path));
     }
 }
 
@@ -95,7 +97,7 @@ void RunJob(Session& session, std::unique_ptr<LinkOperations> link, Worker worke
     link.reset();
     state.jobLock.reset();
     if (stopped) throw JobStopped{};  // the runner notes how the job left
-    if (setDone) (worker == Worker::Serial ? state.WorkerDoneEvent : state.SdDoneEvent).Set();
+    if (setDone && worker == Worker::Serial) state.WorkerDoneEvent.Set();
 }
 
 }  // namespace
@@ -156,8 +158,6 @@ bool StartTransfer(Session& session) {
     if (worker == Worker::Serial) {
         s.Link = LinkKind::Serial;
         state.WorkerDoneEvent.Reset();
-    } else {
-        state.SdDoneEvent.Reset();
     }
     WriteTk(session);
     if (onWorker) {
@@ -172,10 +172,11 @@ bool StartTransfer(Session& session) {
         state.runner.Start([&session, shared, worker, haveCommand] {
             RunJob(session, std::move(*shared), worker, haveCommand);
         });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
         state.jobLock.reset();
-        if (worker == Worker::Serial) RaiseError(kErrSerialThread, 2);
-        RaiseError(kErrThreadCreate, 202);
+        errno = error.code().value();
+        if (worker == Worker::Serial) RaiseSystemError(kErrSerialThread, 2);
+        RaiseSystemError(kErrThreadCreate, 202);
     }
     return true;
 }

@@ -21,10 +21,11 @@
 // link holds (close the port, hang up) without raising, and then the error end
 // (jobs/error_end.h) writes the log line and status files and ends the run.
 //
-// The program wires the real links in src/app: a link provides a header with a factory
+// The program wires the real links in src/app (program_parts.cpp): each link provides a
+// factory,
 //   serial/serial_link.h : std::unique_ptr<LinkOperations> MakeSerialLink(Session&);
 //   sdcard/sd_link.h     : std::unique_ptr<LinkOperations> MakeSdLink(Session&);
-// and the program picks it up when that header exists. Tests set fakes directly.
+// and the program sets both in session.transfer.links. Tests set fakes directly.
 #pragma once
 
 namespace kaskom {

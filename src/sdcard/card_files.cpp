@@ -7,6 +7,7 @@
 #include "blocks/work_file.h"
 #include "convert/conversion_state.h"
 #include "core/error.h"
+#include "core/error_messages.h"
 #include "core/file_system.h"
 #include "core/part_file.h"
 #include "core/program_file.h"
@@ -43,13 +44,13 @@ CardDataLimit CardDataLimitOf(Session& session, const std::string& cardDir) {
     std::array<char, kCardDescriptionSize> bytes{};
     const std::size_t got = card.Read(bytes);
     // The mode rule of the header: stream mode unless the stream file code (byte 2) is 0.
-    if (got < 2 || bytes[1] != 0) return {kStreamCardBytes, 31, 133};
+    if (got < 2 || bytes[1] != 0) return {kStreamCardBytes, kErrFileRead, 133};
     std::uint64_t recordLength = 0;
     for (std::size_t i = kSizesStart; i < got; ++i) {
         recordLength += static_cast<unsigned char>(bytes[i]);
     }
     // Records of no length: the conversion refuses them itself, after the first byte.
-    return {std::max<std::uint64_t>(recordLength, 1) * kMaxRecordsPerCommand, 66, 1};
+    return {std::max<std::uint64_t>(recordLength, 1) * kMaxRecordsPerCommand, kErrOverflow, 1};
 }
 
 std::uint64_t CopyCardData(Session& session, const std::string& cardDir,

@@ -70,17 +70,17 @@ int BlockProtocol::SendEnquiry(bool searchMode) {
     line_.FlushInput();
     if (WriteAll(line_, EnquiryFor(session_.settings.TerminalText))) return 0;
     if (searchMode && line_.WriteTimedOut()) return 1;
-    RaiseError(kErrEnquirySend, 1);
+    RaiseSystemError(kErrEnquirySend, 1);
 }
 
 void BlockProtocol::SendCommandPacket() {
     const std::string& text = session_.command.CommandText;
-    if (text.size() > kMaxCommandText) RaiseError(kErrFieldBounds, 2);
-    if (!WriteAll(line_, FramePacket('0', text))) RaiseError(kErrSendPacket, 3);
+    if (text.size() > kMaxPacketCommandText) RaiseError(kErrFieldBounds, 2);
+    if (!WriteAll(line_, FramePacket('0', text))) RaiseSystemError(kErrSendPacket, 3);
 }
 
 void BlockProtocol::SendControl(std::uint8_t control) {
-    if (!line_.WriteBytes({&control, 1})) RaiseError(kErrSendByte, ControlPlace(control));
+    if (!line_.WriteBytes({&control, 1})) RaiseSystemError(kErrSendByte, ControlPlace(control));
 }
 
 std::optional<std::uint8_t> BlockProtocol::ReadAnswer(std::uint32_t ms) {
@@ -98,7 +98,7 @@ int BlockProtocol::AwaitAnswer(int seconds) {
     if (flags_.AckSeen || flags_.NakSeen) return 0;
     // The place of this error is the OS error number of the moment, as the log has always
     // shown it.
-    RaiseError(kErrNotAck, static_cast<std::uint32_t>(errno));
+    RaiseSystemError(kErrNotAck, static_cast<std::uint32_t>(errno));
 }
 
 int BlockProtocol::AwaitAnswerMs(std::uint32_t ms) {
@@ -177,7 +177,7 @@ int BlockProtocol::SendBlockLine(ProgramFile& work) {
         block.push_back(static_cast<char>(next));
     }
     block.push_back(kCr);
-    if (!WriteAll(line_, block)) RaiseError(kErrBlockSend, 2);
+    if (!WriteAll(line_, block)) RaiseSystemError(kErrBlockSend, 2);
     return 0;
 }
 

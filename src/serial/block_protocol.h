@@ -15,11 +15,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 
 namespace kaskom {
 
@@ -34,6 +36,9 @@ struct SessionFlags {
     bool EnqSeen = false;
     bool EotSeen = false;
 };
+
+/// Longest command text a command packet carries.
+inline constexpr std::size_t kMaxPacketCommandText = 188;
 
 /// Read time-outs of the sessions, in milliseconds.
 inline constexpr std::uint32_t kEnquiryAnswerMs = 1000;

@@ -64,9 +64,9 @@ bool DialModem(Session& session, SerialLine& line, const LineWait& wait) {
 }
 
 void HangUpModem(SerialLine& line, const LineWait& wait) {
-    if (!Write(line, kEscape)) RaiseError(kErrModem, 2);
+    if (!Write(line, kEscape)) RaiseSystemError(kErrModem, 2);
     wait(kEscapeGuard);
-    if (!Write(line, kHangUp)) RaiseError(kErrModem, 3);
+    if (!Write(line, kHangUp)) RaiseSystemError(kErrModem, 3);
     wait(kAfterHangUp);
 }
 

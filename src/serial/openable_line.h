@@ -34,6 +34,12 @@ class OpenableLine : public SerialLine {
     /// The device the last OpenPort tried to open, for a person reading an error; empty when
     /// unknown or when the port names no device.
     virtual std::string DevicePath() const { return {}; }
+    /// Why the last OpenPort failed where errno cannot say it (a network port's unknown
+    /// host, a refused modem); empty otherwise.
+    virtual std::string OpenProblem() const { return {}; }
+    /// Why the last OpenPort had no device: "KASKOM_COM1=" when an empty value switched the
+    /// port off; empty when nothing named one (and none is present).
+    virtual std::string SwitchedOffBy() const { return {}; }
 };
 
 }  // namespace kaskom

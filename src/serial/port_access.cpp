@@ -45,6 +45,10 @@ std::string JoinGroup(const std::string& group) {
 }  // namespace
 
 std::string PortAccessAdvice(const std::string& device, int error, std::span<const gid_t> groups) {
+    if (error == EBUSY) {
+        return Sprintf("another program holds the port exclusively (fuser -v %s shows which)",
+                       device.c_str());
+    }
     if (error != EACCES && error != EPERM) return {};
     struct stat st {};
     if (::stat(device.c_str(), &st) != 0) return JoinGroup("dialout");
@@ -78,10 +82,23 @@ void RaisePortNotOpened(const Session& session, const OpenableLine& port, std::u
     const int error = errno;
     const std::string device = port.DevicePath();
     std::string subject = Sprintf("COM%u", session.settings.PortNumber);
-    subject += device.empty() ? " (no device named and none present)" : " " + device;
+    const std::string switchedOffBy = port.SwitchedOffBy();
+    if (!device.empty()) {
+        subject += " " + device;
+    } else if (!switchedOffBy.empty()) {
+        subject += " (switched off by " + switchedOffBy + ")";
+    } else {
+        subject += " (no device named and none present)";
+    }
     std::string advice = device.empty() ? std::string() : PortAccessAdvice(device, error);
+    const std::string problem = port.OpenProblem();
+    if (!problem.empty()) {  // a network port's own reason: errno does not tell it
+        subject += ": " + problem;
+        RaiseError(code, place, std::move(subject), std::move(advice));
+    }
+    if (device.empty()) RaiseError(code, place, std::move(subject));  // nothing was opened
     errno = error;
-    RaiseError(code, place, std::move(subject), std::move(advice));
+    RaiseSystemError(code, place, std::move(subject), std::move(advice));
 }
 
 }  // namespace kaskom

@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "core/text_format.h"
+#include "serial/network_address.h"
 
 namespace kaskom {
 namespace {
@@ -22,13 +23,34 @@ std::string Origin(const ResolvedPort& port) {
     return "none";
 }
 
-/// "FTDI FT232R USB UART, serial A50285BI, /dev/serial/by-id/..." for a USB adapter.
+/// "FTDI FT232R USB UART, serial A50285BI, /dev/serial/by-id/..." for a USB adapter. The
+/// by-id name holds the adapter's serial number: without one, identical adapters get the
+/// same name (udev points it at one of them), so the by-path name, fixed to the USB socket,
+/// is the one to use then, and also when there is no by-id name.
 std::string Details(const PresentPort& port) {
     std::string text = port.maker;
     if (!port.model.empty()) text += (text.empty() ? "" : " ") + port.model;
     if (!port.serial.empty()) text += (text.empty() ? "serial " : ", serial ") + port.serial;
     if (!port.stableName.empty()) text += (text.empty() ? "" : ", ") + port.stableName;
+    if (port.pathName.empty()) return text;
+    text += (text.empty() ? "" : ", ") + port.pathName;
+    if (port.stableName.empty()) {
+        text += " (no by-id name: use the by-path name)";
+    } else if (port.serial.empty()) {
+        text +=
+            " (no serial number, so identical adapters share the by-id name: use the "
+            "by-path name)";
+    }
     return text;
+}
+
+/// "network port, RFC 2217", or why the name is not a valid one.
+std::string NetworkDetails(const std::string& device) {
+    std::string problem;
+    const auto address = ParseNetworkAddress(device, problem);
+    if (!address) return "not a valid network port: " + problem;
+    return address->scheme == NetworkScheme::Rfc2217 ? "network port, RFC 2217"
+                                                     : "network port, raw TCP";
 }
 
 }  // namespace
@@ -55,14 +77,19 @@ ResolvedPort ResolvePort(const PortTable& table, std::uint32_t number) {
     if (number < 1 || number > kHighestPortNumber) return port;
     if (table.environment) {
         if (auto named = table.environment(Sprintf("KASKOM_COM%u", number))) {
-            port.device = std::move(*named);
+            // A bare name such as "ttyUSB0" is a device node, as in KASKOM.INI.
+            port.device = named->empty() || named->find('/') != std::string::npos
+                              ? std::move(*named)
+                              : "/dev/" + *named;
             port.origin = port.device.empty() ? PortOrigin::None : PortOrigin::Environment;
+            if (port.device.empty()) port.switchedOffBy = Sprintf("KASKOM_COM%u=", number);
             return port;
         }
     }
     if (const auto line = table.iniDevices.find(number); line != table.iniDevices.end()) {
         port.device = line->second;
         port.origin = port.device.empty() ? PortOrigin::None : PortOrigin::IniFile;
+        if (port.device.empty()) port.switchedOffBy = Sprintf("com%u = in KASKOM.INI", number);
         return port;
     }
     const auto& present = table.Present();
@@ -96,6 +123,7 @@ std::string PortListing(const PortTable& table) {
             const std::string details = Details(*port.present);
             if (!details.empty()) text += ": " + details;
         }
+        if (IsNetworkDevice(port.device)) text += ": " + NetworkDetails(port.device);
         text += '\n';
     }
     return text;

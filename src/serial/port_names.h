@@ -1,7 +1,8 @@
 // PortNames: which device the serial port COMn (1 to 99) of a command file is.
 //
 // COMn resolves, in this order:
-//   1. the environment variable KASKOM_COMn when it is set (set but empty: no such port);
+//   1. the environment variable KASKOM_COMn when it is set (set but empty: no such port; a
+//      bare name such as "ttyUSB0" means /dev/ttyUSB0);
 //   2. a line "comN = DEVICE" of KASKOM.INI (Settings::PortDevices; empty: no such port);
 //   3. the n-th serial port present on the machine (present_ports.h).
 // A device may be any path, stable names such as /dev/serial/by-id/... included. The same
@@ -56,6 +57,7 @@ struct ResolvedPort {
     std::string device;  ///< empty: the port does not exist
     PortOrigin origin = PortOrigin::None;
     std::optional<PresentPort> present;  ///< the present port it is, when origin is Present
+    std::string switchedOffBy;           ///< "KASKOM_COM1=": an empty value switched the port off
 };
 
 /// The device of COM`number`; origin None (and no device) for numbers outside 1 to 99 and

@@ -65,12 +65,13 @@ void AddUsbDetails(const fs::path& ttyDir, PresentPort& port) {
     }
 }
 
-/// Stable names by the device they lead to.
-std::vector<std::pair<fs::path, std::string>> StableNames(const PortRoots& roots) {
+/// The links of /dev/serial/`kind` (by-id, by-path) by the device they lead to.
+std::vector<std::pair<fs::path, std::string>> StableNames(const PortRoots& roots,
+                                                          std::string_view kind) {
     std::vector<std::pair<fs::path, std::string>> names;
     std::error_code error;
-    const fs::path byId = fs::path(roots.dev) / "serial" / "by-id";
-    for (fs::directory_iterator it(byId, error), end; !error && it != end; it.increment(error)) {
+    const fs::path links = fs::path(roots.dev) / "serial" / kind;
+    for (fs::directory_iterator it(links, error), end; !error && it != end; it.increment(error)) {
         std::error_code targetError;
         const fs::path target = fs::canonical(it->path(), targetError);
         if (!targetError) names.emplace_back(target, it->path().string());
@@ -119,7 +120,8 @@ PortRoots MachinePortRoots() {
 
 std::vector<PresentPort> ListPresentPorts(const PortRoots& roots) {
     std::vector<PresentPort> ports;
-    const auto stableNames = StableNames(roots);
+    const auto stableNames = StableNames(roots, "by-id");
+    const auto pathNames = StableNames(roots, "by-path");
     for (const Candidate& candidate : SerialTtys(roots)) {
         PresentPort port;
         port.name = candidate.name;
@@ -131,6 +133,11 @@ std::vector<PresentPort> ListPresentPorts(const PortRoots& roots) {
         for (const auto& [target, link] : stableNames) {
             if (error || target != real) continue;
             port.stableName = link;
+            break;
+        }
+        for (const auto& [target, link] : pathNames) {
+            if (error || target != real) continue;
+            port.pathName = link;
             break;
         }
         ports.push_back(std::move(port));

@@ -36,6 +36,7 @@ struct PresentPort {
     std::string model;       ///< USB product string (or vendor:product ids), empty when unknown
     std::string serial;      ///< USB serial number, empty when unknown
     std::string stableName;  ///< link under /dev/serial/by-id naming it, empty when none
+    std::string pathName;    ///< link under /dev/serial/by-path (its USB socket), or empty
 };
 
 /// The present serial ports in the order COM1, COM2, ... take them.

@@ -56,7 +56,7 @@ ProgressIconScope TransferIcon(Session& session) {
 void CopyProgramFile(Session& session, std::string_view from, std::string_view to,
                      std::uint32_t code, std::uint32_t place) {
     ProgramFile source = OpenProgramFile(session, from, 'R');
-    if (!source) RaiseError(code, place);
+    if (!source) RaiseSystemError(code, place);
     PartFile target(session, to);
     CopyBytes(source, target.File());
     target.Commit();

@@ -22,6 +22,8 @@
 #include "core/text_format.h"
 #include "serial/line_settings.h"
 #include "serial/modem.h"
+#include "serial/network_address.h"
+#include "serial/network_port.h"
 #include "serial/port_names.h"
 
 namespace kaskom {
@@ -34,6 +36,8 @@ constexpr std::size_t kFlushBytesWithModem = 512;
 constexpr std::uint32_t kFlushReadMs = 1;
 constexpr std::uint32_t kAfterFlushReadMs = 1000;
 constexpr auto kDtrSettling = std::chrono::milliseconds(10);
+/// How long a serial device server may take to answer the settings of the line.
+constexpr std::uint32_t kNetworkAnswerMs = 3000;
 
 std::uint32_t SafeBaud(std::uint32_t baudRate) {
     return std::max<std::uint32_t>(baudRate, 1);
@@ -58,8 +62,10 @@ std::vector<std::uint32_t> SerialPort::SearchedPortNumbers() {
     std::set<std::string> devices;
     for (const ResolvedPort& port : KnownPorts(MachinePortTable(session_.settings))) {
         std::error_code error;
-        const auto real = std::filesystem::weakly_canonical(port.device, error);
-        if (devices.insert(error ? port.device : real.string()).second) {
+        const auto real = IsNetworkDevice(port.device)
+                              ? std::filesystem::path()
+                              : std::filesystem::weakly_canonical(port.device, error);
+        if (devices.insert(error || real.empty() ? port.device : real.string()).second) {
             numbers.push_back(port.number);
         }
     }
@@ -76,7 +82,7 @@ SerialPort::~SerialPort() {
 }
 
 void SerialPort::CloseQuietly() noexcept {
-    if (fd_ < 0) return;
+    if (!PortOpen()) return;
     if (session_.settings.ModemUse != 0 && session_.settings.HangUpRequested != 0) {
         HangUpModemQuietly(*this, wait_);
     }
@@ -84,32 +90,26 @@ void SerialPort::CloseQuietly() noexcept {
 }
 
 bool SerialPort::OpenPort() {
-    if (fd_ >= 0) return true;
-    const std::string path =
-        ResolvePort(MachinePortTable(session_.settings), session_.settings.PortNumber).device;
+    if (PortOpen()) return true;
+    const ResolvedPort resolved =
+        ResolvePort(MachinePortTable(session_.settings), session_.settings.PortNumber);
+    const std::string& path = resolved.device;
     devicePath_ = path;
+    switchedOffBy_ = resolved.switchedOffBy;
+    openProblem_.clear();
     if (path.empty()) {
         errno = ENODEV;
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    // Exclusive: a second process gets EBUSY from TIOCEXCL (EWOULDBLOCK from the lock when
-    // it runs with the rights to ignore TIOCEXCL).
-    if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error == EWOULDBLOCK ? EBUSY : error;
-        return false;
-    }
-    fd_ = fd;
+    if (!(IsNetworkDevice(path) ? ConnectNetwork(path) : OpenDevice(path))) return false;
+    session_.linkSubject = Sprintf("COM%u %s", session_.settings.PortNumber, path.c_str());
     session_.output.PortOpenChanged(true);
-    ::tcflush(fd_, TCIOFLUSH);
     inputPos_ = inputEnd_ = 0;
     TakeLineErrors();
     timeouts_ = OpeningTimeouts(session_.settings.BaudRate);
     if (!ApplyLineSettings()) {
         const int error = errno;
+        if (network_ && openProblem_.empty()) openProblem_ = network_->Problem();
         Release();
         errno = error;
         return false;
@@ -127,8 +127,32 @@ bool SerialPort::OpenPort() {
     return true;
 }
 
+bool SerialPort::OpenDevice(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Exclusive: a second process gets EBUSY from the open (TIOCEXCL) or from the lock. A
+    // process with the rights to ignore TIOCEXCL (root) sees another program's mark through
+    // TIOCGEXCL and refuses the port all the same.
+    int heldByOther = 0;
+    if (::ioctl(fd, TIOCGEXCL, &heldByOther) == 0 && heldByOther != 0) {
+        ::close(fd);
+        errno = EBUSY;
+        return false;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error == EWOULDBLOCK ? EBUSY : error;
+        return false;
+    }
+    fd_ = fd;
+    markedExclusive_ = true;
+    ::tcflush(fd_, TCIOFLUSH);
+    return true;
+}
+
 void SerialPort::ClosePort() {
-    if (fd_ < 0) return;
+    if (!PortOpen()) return;
     if (session_.settings.ModemUse != 0 && session_.settings.HangUpRequested != 0) {
         HangUpModem(*this, wait_);
     }
@@ -136,13 +160,24 @@ void SerialPort::ClosePort() {
 }
 
 void SerialPort::Release() noexcept {
-    if (fd_ < 0) return;
+    if (!PortOpen()) return;
     const int error = errno;
     if (!session_.settings.NoDtr) ClearDtr();
+    if (network_) {
+        network_.reset();
+        session_.linkSubject.clear();
+        inputPos_ = inputEnd_ = 0;
+        session_.output.PortOpenChanged(false);
+        errno = error;
+        return;
+    }
     // Only the input is purged: what was written last (the closing EOT, "ath") must still
     // reach the far side, which the device sends on after the close.
     ::tcflush(fd_, TCIFLUSH);
-    ::ioctl(fd_, TIOCNXCL);  // the exclusive mark would otherwise outlive us on a pty
+    // Our own exclusive mark would otherwise outlive us on a pty; another's is never touched.
+    if (markedExclusive_) ::ioctl(fd_, TIOCNXCL);
+    markedExclusive_ = false;
+    session_.linkSubject.clear();
     ::close(fd_);
     fd_ = -1;
     inputPos_ = inputEnd_ = 0;
@@ -151,6 +186,10 @@ void SerialPort::Release() noexcept {
 }
 
 bool SerialPort::ApplyLineSettings() {
+    if (network_) {
+        return network_->ApplyLineSettings(
+            session_.settings, Clock::now() + std::chrono::milliseconds(kNetworkAnswerMs));
+    }
     termios tio{};
     if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return false;
     if (!LineTermios(session_.settings, tio)) {
@@ -172,6 +211,7 @@ bool SerialPort::ApplyLineSettings() {
 }
 
 void SerialPort::SetStopBits(int count) {
+    if (network_) return network_->SetStopBits(count);
     termios tio{};
     if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return;
     if (count == 1) {
@@ -189,7 +229,7 @@ void SerialPort::SetReadTimeout(std::uint32_t ms) {
 bool SerialPort::WriteBytes(std::span<const std::uint8_t> bytes) {
     writeTimedOut_ = false;
     if (session_.settings.RawDebug) Trace(bytes);
-    if (fd_ < 0) {
+    if (!PortOpen()) {
         errno = EBADF;
         return false;
     }
@@ -197,7 +237,11 @@ bool SerialPort::WriteBytes(std::span<const std::uint8_t> bytes) {
                         std::chrono::milliseconds(timeouts_.WriteMultiplier) * bytes.size();
     const auto deadline = Clock::now() + budget;
     std::size_t done = 0;
-    bool failed = false;
+    bool failed = network_ && !network_->Write(bytes, deadline, writeTimedOut_);
+    if (network_) {
+        if (network_->Stopped()) Stop().Raise();
+        done = bytes.size();
+    }
     while (done < bytes.size() && !failed) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
@@ -230,6 +274,12 @@ bool SerialPort::FillInput() {
     const auto budget = std::chrono::milliseconds(timeouts_.ReadConstant) +
                         std::chrono::milliseconds(timeouts_.ReadMultiplier);
     const auto deadline = Clock::now() + budget;
+    if (network_) {
+        inputPos_ = 0;
+        inputEnd_ = network_->Read(input_, deadline);
+        if (network_->Stopped()) Stop().Raise();
+        return inputEnd_ > 0;
+    }
     for (;;) {
         const short ready = Stop().WaitReady(fd_, POLLIN, deadline);
         if (ready == 0) return false;
@@ -251,7 +301,7 @@ bool SerialPort::FillInput() {
 }
 
 std::optional<std::uint8_t> SerialPort::ReadByte() {
-    if (fd_ < 0) return std::nullopt;
+    if (!PortOpen()) return std::nullopt;
     if (inputPos_ >= inputEnd_ && !FillInput()) return std::nullopt;
     const std::uint8_t byte = input_[inputPos_++];
     if (session_.settings.RawDebug) Trace({&byte, 1});
@@ -267,11 +317,13 @@ void SerialPort::FlushInput() {
 }
 
 void SerialPort::SetDtr() {
+    if (network_) return network_->SetControl(com_control::kDtrOn);
     int bits = TIOCM_DTR;
     if (fd_ >= 0) ::ioctl(fd_, TIOCMBIS, &bits);
 }
 
 void SerialPort::ClearDtr() {
+    if (network_) return network_->SetControl(com_control::kDtrOff);
     int bits = TIOCM_DTR;
     if (fd_ >= 0) ::ioctl(fd_, TIOCMBIC, &bits);
 }

@@ -14,10 +14,15 @@
 //
 // Modem-line calls fail on a pseudo-terminal: DTR changes are then no-ops and ModemStatus
 // returns nothing, as on a port without those lines.
+//
+// A port named "rfc2217://HOST:PORT" or "tcp://HOST:PORT" is a network port: the same
+// time-outs, trace and protocol run over a NetworkConnection (network_port.h) instead of a
+// device. It has no modem lines and no line-error counts; a modem is refused on it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +35,7 @@ namespace kaskom {
 
 struct Session;
 class StopRequest;
+class NetworkConnection;
 
 /// The five time-out values of a port, in milliseconds.
 struct PortTimeouts {
@@ -64,10 +70,12 @@ class SerialPort final : public OpenableLine {
 
     bool OpenPort() override;
     void ClosePort() override;
-    bool PortOpen() const override { return fd_ >= 0; }
+    bool PortOpen() const override { return fd_ >= 0 || network_ != nullptr; }
     /// The ports that name a device (KnownPorts), each device tried once.
     std::vector<std::uint32_t> SearchedPortNumbers() override;
     std::string DevicePath() const override { return devicePath_; }
+    std::string OpenProblem() const override { return openProblem_; }
+    std::string SwitchedOffBy() const override { return switchedOffBy_; }
 
     bool ApplyLineSettings() override;
     void SetStopBits(int count) override;
@@ -92,6 +100,11 @@ class SerialPort final : public OpenableLine {
     const PortTimeouts& Timeouts() const { return timeouts_; }
 
   private:
+    /// Opens the terminal device `path` exclusively into fd_. False with errno set.
+    bool OpenDevice(const std::string& path);
+    /// Connects the network port `url` (serial_port_network.cpp). False with errno set and
+    /// openProblem_ saying why where errno cannot.
+    bool ConnectNetwork(const std::string& url);
     /// Closes the descriptor: DTR dropped unless NoDtr, unread input discarded.
     void Release() noexcept;
     /// Line errors counted since the last query, as line-error bits; 0 when unknown.
@@ -104,7 +117,11 @@ class SerialPort final : public OpenableLine {
     Session& session_;
     LineWait wait_;
     int fd_ = -1;
+    std::unique_ptr<NetworkConnection> network_;  ///< set while a network port is open
     std::string devicePath_;
+    std::string openProblem_;
+    std::string switchedOffBy_;
+    bool markedExclusive_ = false;  ///< this process set the port's TIOCEXCL mark
     PortTimeouts timeouts_;
     bool writeTimedOut_ = false;
     std::array<std::uint8_t, 256> input_{};

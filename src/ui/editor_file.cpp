@@ -10,6 +10,11 @@
 namespace kaskom {
 namespace {
 
+/// U+2400 "␀" and the pictures of the control characters after it.
+constexpr char16_t kControlPictures = 0x2400;
+constexpr char16_t kDeletePicture = 0x2421;        ///< "␡"
+constexpr char16_t kNoBreakSpacePicture = 0x2423;  ///< "␣"
+
 /// Reads at most `limit` + 1 bytes, so that a file above the limit shows without reading it
 /// all. False when the file cannot be read.
 bool ReadBounded(int fd, std::size_t limit, std::string& out) {
@@ -63,6 +68,20 @@ std::string FromUtf16IfMarked(std::string_view bytes) {
     return Utf16ToCp1250(units);
 }
 
+std::string_view LineEndBytes(LineEnd end) {
+    switch (end) {
+        case LineEnd::CrLf:
+            return "\r\n";
+        case LineEnd::Lf:
+            return "\n";
+        case LineEnd::Cr:
+            return "\r";
+        case LineEnd::None:
+            break;
+    }
+    return {};
+}
+
 LineEnd DetectLineEnd(std::string_view bytes) {
     const auto at = bytes.find_first_of("\r\n");
     if (at == std::string_view::npos) return LineEnd::CrLf;
@@ -70,34 +89,44 @@ LineEnd DetectLineEnd(std::string_view bytes) {
     return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
 }
 
-std::string ToEditorLines(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
+std::vector<FileLine> SplitFileLines(std::string_view bytes) {
+    std::vector<FileLine> lines(1);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            text.push_back('\n');
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            text.push_back(bytes[i]);
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
+            lines.back().bytes.push_back(c);
+            continue;
         }
+        if (c == '\n') {
+            lines.back().end = LineEnd::Lf;
+        } else if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            lines.back().end = LineEnd::CrLf;
+            ++i;
+        } else {
+            lines.back().end = LineEnd::Cr;
+        }
+        lines.emplace_back();
     }
-    return text;
+    return lines;
 }
 
-std::string FromEditorLines(std::string_view text, LineEnd lineEnd) {
-    const std::string_view end = lineEnd == LineEnd::CrLf ? "\r\n"
-                                 : lineEnd == LineEnd::Lf ? "\n"
-                                                          : "\r";
-    std::string bytes;
-    bytes.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            bytes += end;
-        } else {
-            bytes.push_back(c);
-        }
+char16_t ShownChar(unsigned char byte) {
+    if (byte < 0x20 && byte != '\t') return static_cast<char16_t>(kControlPictures + byte);
+    if (byte == 0x7F) return kDeletePicture;
+    if (byte == 0xA0) return kNoBreakSpacePicture;
+    return static_cast<char16_t>(Cp1250ToUnicode(byte));
+}
+
+std::optional<char> FileByteOf(char32_t character) {
+    if (character >= kControlPictures && character < kControlPictures + 0x20 &&
+        character != kControlPictures + '\t') {
+        return static_cast<char>(character - kControlPictures);
     }
-    return bytes;
+    if (character == kDeletePicture) return '\x7F';
+    if (character == kNoBreakSpacePicture) return '\xA0';
+    const char byte = Cp1250FromUnicode(character);
+    if (byte == '?' && character != U'?') return std::nullopt;
+    return byte;
 }
 
 }  // namespace kaskom

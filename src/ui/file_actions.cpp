@@ -1,4 +1,5 @@
 // The "Soubor" and "Editace" entries of the main window.
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -6,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
+#include <QUrl>
 
 #include "ui/editor.h"
 #include "ui/find_dialog.h"
@@ -16,6 +18,11 @@
 
 namespace kaskom {
 namespace {
+
+/// Asked before a save that would write characters as "?".
+constexpr const char* kUnsavableQuestion =
+    "Tyto znaky nelze uložit v kódování CP1250, v souboru by z nich byl otazník „?“:\n\n%1\n"
+    "Uložit přesto?";
 
 QString NameOf(const QString& path) {
     return path.isEmpty() ? QString::fromUtf8(kUntitled) : QFileInfo(path).fileName();
@@ -53,6 +60,14 @@ void MainWindow::NewFile() {
     SetTitle({});
 }
 
+void MainWindow::OpenProgramDirectory() {
+    const QString dir = QDir(ProgramDirectory()).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) {
+        Message(QStringLiteral("Adresář %1 se nepodařilo otevřít ve správci souborů.")
+                    .arg(QDir::toNativeSeparators(dir)));
+    }
+}
+
 void MainWindow::OpenFile() {
     if (!AskToSave()) return;
     lower_->show();
@@ -67,26 +82,36 @@ bool MainWindow::OpenInEditor(const QString& path) {
     const QFileInfo info(path);
     const bool form = info.suffix().compare(QStringLiteral("frm"), Qt::CaseInsensitive) == 0;
     // A form file goes into the upper editor, the data file of the same name into the lower.
+    // Both are read before either editor changes, so that a failure leaves both as they were.
     const QString lowerPath =
         form ? info.dir().filePath(info.completeBaseName() + QStringLiteral(".dat")) : path;
-    if (form && upper_->Load(path) != LoadResult::Loaded) {
-        Message(QString::fromUtf8(kCannotOpen).arg(NameOf(path)));
-        return false;
+    LoadedFile upper;
+    if (form) {
+        upper = LoadEditorFile(path.toStdString());
+        if (!LoadedOrSaid(upper.result, path)) return false;
     }
-    switch (lower_->Load(lowerPath)) {
-        case LoadResult::Loaded:
-            break;
-        case LoadResult::TooLarge:
-            Message(QString::fromUtf8(kTooLarge));
-            return false;
-        case LoadResult::CannotOpen:
-            Message(QString::fromUtf8(kCannotOpen).arg(NameOf(lowerPath)));
-            return false;
-    }
+    const LoadedFile lower = LoadEditorFile(lowerPath.toStdString());
+    if (!LoadedOrSaid(lower.result, lowerPath)) return false;
+    if (form) upper_->Show(upper);
+    lower_->Show(lower);
     ShowSplit(form);
     currentFile_ = lowerPath;
     SetTitle(NameOf(lowerPath));
     return true;
+}
+
+bool MainWindow::LoadedOrSaid(LoadResult result, const QString& path) {
+    switch (result) {
+        case LoadResult::Loaded:
+            return true;
+        case LoadResult::TooLarge:
+            Message(QString::fromUtf8(kTooLarge));
+            return false;
+        case LoadResult::CannotOpen:
+            break;
+    }
+    Message(QString::fromUtf8(kCannotOpen).arg(NameOf(path)));
+    return false;
 }
 
 bool MainWindow::Save() {
@@ -102,6 +127,7 @@ bool MainWindow::SaveAs() {
 }
 
 bool MainWindow::SaveTo(const QString& path) {
+    if (!UnsavableAccepted(lower_->Unsavable())) return false;
     if (!lower_->Save(path)) {
         Message(QString::fromUtf8(kCannotWrite).arg(NameOf(path)));
         return false;
@@ -110,6 +136,28 @@ bool MainWindow::SaveTo(const QString& path) {
     SetTitle(NameOf(path));
     lower_->document()->setModified(false);
     return true;
+}
+
+bool MainWindow::UnsavableAccepted(const std::vector<UnsavableChar>& unsavable) {
+    if (unsavable.empty()) return true;
+    constexpr std::size_t kListed = 10;
+    QString list;
+    for (std::size_t i = 0; i < unsavable.size() && i < kListed; ++i) {
+        const UnsavableChar& c = unsavable[i];
+        list += QStringLiteral("„%1“ (U+%2) na řádku %3, ve sloupci %4\n")
+                    .arg(c.character)
+                    .arg(c.character.toUcs4().value(0), 4, 16, QLatin1Char('0'))
+                    .arg(c.line)
+                    .arg(c.column);
+    }
+    if (unsavable.size() > kListed) {
+        list += QStringLiteral("… a dalších %1\n").arg(unsavable.size() - kListed);
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kWindowTitle),
+                    QString::fromUtf8(kUnsavableQuestion).arg(list),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
 }
 
 void MainWindow::Print() {

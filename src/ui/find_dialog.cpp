@@ -30,6 +30,9 @@ FindDialog::FindDialog(bool replace, const QString& what, QWidget* parent)
             buttons->addButton(QStringLiteral("Nahradit &vše"), QDialogButtonBox::ActionRole);
         connect(one, &QPushButton::clicked, this, &FindDialog::ReplaceRequested);
         connect(all, &QPushButton::clicked, this, &FindDialog::ReplaceAllRequested);
+        // Tab goes from the text to find to its replacement, then to the buttons.
+        setTabOrder(what_, with_);
+        setTabOrder(with_, next);
     }
     buttons->addButton(QStringLiteral("Zavřít"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

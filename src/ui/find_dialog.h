@@ -3,7 +3,7 @@
 // One dialog in two forms: Find ("Najít další") and Replace (also "Nahradit" and "Nahradit
 // vše"). It only collects the texts and says which button was pressed; the window searches.
 // There is no direction, case or whole-word choice: the search is always forward and
-// case-sensitive.
+// case-sensitive. Tab leads from "Najít" to "Nahradit čím" and then to the buttons.
 #pragma once
 
 #include <QDialog>

@@ -13,6 +13,7 @@
 
 #include "app/program_parts.h"
 #include "core/session.h"
+#include "ui/czech_translations.h"
 #include "ui/main_window.h"
 #include "ui/qt_output.h"
 #include "ui/terminal_view.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (!kaskom::WindowRunWanted(args)) return kaskom::RunHeadlessProgram(args);
     QApplication app(argc, argv);
+    // The window's size and place are kept in ~/.config/kaskom/kaskom-gui.conf.
+    QCoreApplication::setOrganizationName(QStringLiteral("kaskom"));
+    QCoreApplication::setApplicationName(QStringLiteral("kaskom-gui"));
+    kaskom::InstallCzechTranslations(app);
     kaskom::QtOutput output;
     kaskom::Session session(output);
     kaskom::PlugInLinks(session);

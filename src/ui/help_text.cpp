@@ -58,12 +58,30 @@ NÁVRATOVÉ KÓDY
   0 úspěch (nebo zavřené okno), 1 /firmware selhal, 99 /find našel pokladnu,
   5 až 202 číslo chyby, 500 vnitřní chyba, 501 příliš dlouhý příkazový řádek,
   502 na řádku jsou jen volby.
+  Návratový kód procesu má jen 8 bitů: 500, 501 a 502 přijdou jako 244, 245 a 246.
 
 OKNO
   Horní polovina ukazuje průběh komunikace, dolní je editor příkazových a datových
   souborů (nejvýše 32000 znaků). Ctrl+O vybere příkazový soubor a spustí ho,
   Ctrl+K spustí naposledy vybraný. Menu Akce přepisuje port, rychlost a terminál ve všech
-  příkazových souborech a hledá pokladnu.
+  příkazových souborech a hledá pokladnu. Příkazové soubory se spouštějí jen z adresáře
+  programu; Soubor > Otevři adresář programu ho ukáže ve správci souborů.
+
+LINUX
+  Port COMn z hlavičky příkazového souboru je zařízení, hledané v tomto pořadí:
+    1. proměnná prostředí KASKOM_COMn        KASKOM_COM1=/dev/ttyUSB0 kaskom denni
+    2. řádek comN = ZAŘÍZENÍ v KASKOM.INI     com1 = /dev/serial/by-id/usb-FTDI_...
+    3. n-tý sériový port v počítači (ttyS s UART, pak ttyUSB, ttyACM, ttyAMA, rfcomm)
+  Prázdná hodnota znamená, že port neexistuje.
+  kaskom --ports       vypíše porty COM1 až COM99 a jejich zařízení (tak je vidí i okno
+                       v dialogu Nastav číslo portu)
+  Přístup k portům:    sériová zařízení patří skupině dialout; uživatele do ní přidá
+                       sudo usermod -aG dialout $USER   a pak se znovu přihlaste.
+                       Bez toho otevření portu skončí chybou 92.
+  Adresář programu:    adresář, ze kterého byl kaskom spuštěn (spuštěný přes PATH: aktuální
+                       adresář); okno spuštěné z nabídky plochy pracuje v ~/.local/share/kaskom.
+  Bez displeje:        kaskom běží bez Qt; okno a hlášení ukáže jen s displejem
+                       (program kaskom-gui).
 )";
 }
 

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@
 #include "ui/qt_output.h"
 #include "ui/qt_utility_dialogs.h"
 #include "ui/terminal_view.h"
+#include "ui/window_placement.h"
 #include "ui/window_texts.h"
 #include "utilities/logo_conversion.h"
 #include "utilities/plu_analysis.h"
@@ -32,7 +34,9 @@ namespace kaskom {
 namespace {
 
 QString DefaultChooser(QWidget* parent, const FileChoice& choice) {
-    QFileDialog dialog(parent, choice.title, choice.directory, choice.filters);
+    // Every chooser has a Czech title; Qt would say "Open" for one without.
+    const QString title = choice.title.isEmpty() ? QStringLiteral("Otevři") : choice.title;
+    QFileDialog dialog(parent, title, choice.directory, choice.filters);
     dialog.setAcceptMode(choice.kind == FileChoice::Save ? QFileDialog::AcceptSave
                                                          : QFileDialog::AcceptOpen);
     dialog.setFileMode(choice.kind == FileChoice::Save ? QFileDialog::AnyFile
@@ -80,7 +84,10 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
     BuildMenus();
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     output_.SetOwner(this);
-    resize(terminal_->sizeHint().width() + 24, terminal_->sizeHint().height() * 2 + 60);
+    // Both halves at their full size when the screen has room; a smaller screen gets a
+    // window that fits its available area (window_placement.h).
+    const QSize wanted(terminal_->sizeHint().width() + 24, terminal_->sizeHint().height() * 2 + 60);
+    FitWindow(*this, screen()->availableGeometry(), wanted);
     lower_->setFocus();
 }
 
@@ -124,6 +131,8 @@ void MainWindow::BuildFileMenu() {
         QKeySequence(QStringLiteral("Ctrl+N")));
     // Ctrl+O belongs to "Otevři a komunikuj"; the entry only shows the text.
     AddAction(menu, "open", QStringLiteral("Otevři\tCtrl+O"), [this] { OpenFile(); });
+    AddAction(menu, "openProgramDir", QStringLiteral("Otevři &adresář programu"),
+              [this] { OpenProgramDirectory(); });
     AddAction(
         menu, "save", QStringLiteral("Ulož\tCtrl+S"), [this] { Save(); },
         QKeySequence(QStringLiteral("Ctrl+S")));

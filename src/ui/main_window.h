@@ -18,8 +18,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/session.h"
+#include "ui/editor_file.h"
 #include "ui/file_choice.h"
 #include "ui/find_dialog.h"
 
@@ -29,6 +31,7 @@ namespace kaskom {
 
 class Editor;
 class JobBar;
+struct UnsavableChar;
 class QtOutput;
 class QtUtilityDialogs;
 struct UtilityContext;
@@ -42,9 +45,9 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     /// The action of a menu entry by its name ("new", "open", "save", "saveAs", "print",
-    /// "quit", "undo", "cut", "copy", "paste", "delete", "selectAll", "find", "findNext",
-    /// "replace", "font", "run", "communicate", "openAndCommunicate", "setPort", "setSpeed",
-    /// "setTerminal", "dateTime", "logo1", "logo2", "verifyJournal", "analyzePlu",
+    /// "openProgramDir", "quit", "undo", "cut", "copy", "paste", "delete", "selectAll", "find",
+    /// "findNext", "replace", "font", "run", "communicate", "openAndCommunicate", "setPort",
+    /// "setSpeed", "setTerminal", "dateTime", "logo1", "logo2", "verifyJournal", "analyzePlu",
     /// "regeneratePlu", "findTerminal1", "findTerminals10", "help", "about").
     QAction* Action(const QString& name) const;
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
@@ -89,12 +92,18 @@ class MainWindow : public QMainWindow {
     // Soubor
     void NewFile();
     void OpenFile();
+    /// Shows the program directory in the desktop's file manager.
+    void OpenProgramDirectory();
     bool Save();
     bool SaveAs();
     void Print();
     void Quit();
     bool AskToSave();
     void ShowSplit(bool split);
+    /// True when loaded; otherwise shows why ("Soubor je prilis velky.", "Nemohu otevřít …").
+    bool LoadedOrSaid(LoadResult result, const QString& path);
+    /// True when nothing would be saved as "?", or the user saves anyway.
+    bool UnsavableAccepted(const std::vector<UnsavableChar>& unsavable);
     // Editace
     void ShowFindDialog(bool replace);
     void FindNextOrAsk();

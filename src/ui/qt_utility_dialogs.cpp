@@ -81,12 +81,13 @@ PeriodDialog::PeriodDialog(const PeriodPickers& preset, QWidget* parent)
     to->addWidget(toTime_);
     form->addRow(QStringLiteral("Od:"), from);
     form->addRow(QStringLiteral("Do:"), to);
+    // OK and Cancel are Qt's standard buttons, in the language of Qt's translation; Alt+C
+    // presses "Celý žurnál".
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel =
-        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     QPushButton* whole =
-        buttons->addButton(QStringLiteral("Celý žurnál"), QDialogButtonBox::ActionRole);
+        buttons->addButton(QStringLiteral("&Celý žurnál"), QDialogButtonBox::ActionRole);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
         button_ = PeriodButton::Ok;
@@ -129,8 +130,7 @@ void QtUtilityDialogs::OnGuiThread(const std::function<void()>& call) {
 }
 
 std::optional<std::string> QtUtilityDialogs::ChooseFileToOpen(const OpenFileRequest& request) {
-    const FileChoice choice{FileChoice::Open,
-                            {},
+    const FileChoice choice{FileChoice::Open, QString::fromStdString(request.title),
                             QString::fromStdString(request.startDirectory),
                             QtFilters(request.filters),
                             QString::fromStdString(request.defaultExtension)};

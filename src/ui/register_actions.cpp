@@ -3,18 +3,22 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/program_dir_lock.h"
 #include "jobs/command_file_rewrite.h"
 #include "jobs/transfer.h"
+#include "serial/port_names.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
 #include "ui/help_text.h"
 #include "ui/main_window.h"
 #include "ui/port_dialog.h"
+#include "ui/window_slips.h"
 #include "ui/window_texts.h"
 #include "utilities/clock_and_firmware.h"
 #include "utilities/journal_check.h"
@@ -33,7 +37,8 @@ bool MainWindow::WorkerBusy() {
 void MainWindow::CommunicateCurrent() {
     if (WorkerBusy()) return;  // the job may be writing the settings read here
     const QString name = QString::fromStdString(session_.settings.CommandFileName);
-    StartJob(QString::fromUtf8(kCommunicating).arg(name), [this] { StartTransfer(session_); });
+    StartJob(QString::fromUtf8(kCommunicating).arg(name),
+             [this] { StartChosenTransfer(session_); });
 }
 
 void MainWindow::OpenAndCommunicate() {
@@ -43,7 +48,14 @@ void MainWindow::OpenAndCommunicate() {
                                  ProgramDirectory(),
                                  QStringLiteral("Cmdéčka (*.%1);;Všechny soubory (*)").arg(ext),
                                  {}});
-    if (!path.isEmpty()) Communicate(path);
+    if (path.isEmpty()) return;
+    // Only the name counts: a file elsewhere would run the program directory's file of that
+    // name, or none.
+    if (const QString note = CommandFileOutsideNote(path, ProgramDirectory()); !note.isEmpty()) {
+        Message(note);
+        return;
+    }
+    Communicate(path);
 }
 
 void MainWindow::Communicate(const QString& path) {
@@ -60,7 +72,7 @@ void MainWindow::Rewrite(unsigned what) {
     Guarded([this, what] {
         const ProgramDirLock lock(session_.settings.ProgramDir);
         RewriteFromMenu(session_, what, [this](const DialogFields& presets) {
-            return RunPortDialog(this, presets);
+            return RunPortDialog(this, presets, MachinePortTable(session_.settings));
         });
     });
 }
@@ -107,7 +119,15 @@ void MainWindow::ShowHelp() {
     auto* layout = new QVBoxLayout(&dialog);
     auto* text = new QPlainTextEdit(QString::fromUtf8(HelpText()), &dialog);
     text->setReadOnly(true);
-    text->setMinimumSize(640, 420);
+    // The help text is laid out in columns: a fixed-pitch font keeps them.
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const QFontMetrics metrics(text->font());
+    const int chrome = text->verticalScrollBar()->sizeHint().width() + 2 * text->frameWidth() +
+                       2 * static_cast<int>(text->document()->documentMargin());
+    text->setMinimumSize(
+        metrics.horizontalAdvance(QString(kHelpColumns, QLatin1Char('M'))) + chrome,
+        metrics.lineSpacing() * kHelpRows);
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

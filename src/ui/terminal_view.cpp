@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
 
 #include "ui/cp1250.h"
 
@@ -12,6 +15,15 @@ namespace {
 
 constexpr int kColumns = StatusScreen::kColumns;
 constexpr int kRows = StatusScreen::kRows;
+
+QSize CellOf(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return QSize(metrics.horizontalAdvance(QLatin1Char('M')), metrics.height());
+}
+
+bool GridFits(const QSize& cell, const QSize& area) {
+    return cell.width() * kColumns <= area.width() && cell.height() * kRows <= area.height();
+}
 
 QChar CellChar(char byte) {
     return QChar(static_cast<char16_t>(Cp1250ToUnicode(static_cast<unsigned char>(byte))));
@@ -30,11 +42,11 @@ CellRange VisibleCells(const QRect& area, const QSize& cell) {
 }
 
 TerminalView::TerminalView(QtOutput& output, QWidget* parent) : QWidget(parent), output_(output) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
-    setFont(font);
-    const QFontMetrics metrics(font);
-    cell_ = QSize(metrics.horizontalAdvance(QLatin1Char('M')), metrics.height());
+    baseFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    baseFont_.setStyleHint(QFont::TypeWriter);
+    setFont(baseFont_);
+    baseCell_ = CellOf(baseFont_);
+    cell_ = baseCell_;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     shown_ = output_.Snapshot();
@@ -44,7 +56,39 @@ TerminalView::TerminalView(QtOutput& output, QWidget* parent) : QWidget(parent),
 }
 
 QSize TerminalView::sizeHint() const {
-    return QSize(cell_.width() * kColumns, cell_.height() * kRows);
+    return QSize(baseCell_.width() * kColumns, baseCell_.height() * kRows);
+}
+
+void TerminalView::resizeEvent(QResizeEvent* event) {
+    FitFont(event->size());
+    QWidget::resizeEvent(event);
+}
+
+void TerminalView::FitFont(const QSize& area) {
+    QFont fitted = baseFont_;
+    QSize cell = baseCell_;
+    if (!GridFits(cell, area)) {
+        // Pixel sizes downwards until the grid fits, from just above the size that scaling
+        // the base font's cells would give (cells grow about linearly with the size).
+        const int basePixels = QFontInfo(baseFont_).pixelSize();
+        const double scale =
+            std::min(static_cast<double>(area.width()) / (baseCell_.width() * kColumns),
+                     static_cast<double>(area.height()) / (baseCell_.height() * kRows));
+        const int start = std::min(basePixels - 1, static_cast<int>(basePixels * scale) + 1);
+        for (int pixels = start; pixels > 0; --pixels) {
+            QFont smaller = baseFont_;
+            smaller.setPixelSize(pixels);
+            const QSize smallerCell = CellOf(smaller);
+            if (smallerCell.height() < kSmallestCellHeight) break;
+            fitted = smaller;
+            cell = smallerCell;
+            if (GridFits(cell, area)) break;
+        }
+    }
+    if (cell == cell_ && fitted == font()) return;
+    setFont(fitted);
+    cell_ = cell;
+    update();
 }
 
 QRect TerminalView::CellRect(int row, int column, int count) const {

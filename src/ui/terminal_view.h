@@ -3,8 +3,10 @@
 // Paints a copy of the screen taken from QtOutput, in a fixed-pitch font, black on the
 // window colour. When the screen changes, only the cells that differ from what was painted
 // are repainted. While the serial port is open and the window is active a one-cell caret
-// marks the writing position. A view narrower or lower than the grid shows its upper left
-// part; the grid is never scrolled by hand.
+// marks the writing position. A view too small for the whole grid in the system's fixed
+// font takes a smaller size of that font (down to kSmallestCellHeight pixels a row), so that
+// all 80 x 25 cells stay visible on a small screen; below that it shows the grid's upper
+// left part. The grid is never scrolled by hand.
 #pragma once
 
 #include <QWidget>
@@ -22,12 +24,16 @@ struct CellRange {
 };
 CellRange VisibleCells(const QRect& area, const QSize& cell);
 
+/// The lowest row height the grid's font is shrunk to.
+inline constexpr int kSmallestCellHeight = 9;
+
 class TerminalView : public QWidget {
     Q_OBJECT
 
   public:
     explicit TerminalView(QtOutput& output, QWidget* parent = nullptr);
 
+    /// The whole grid in the system's fixed font.
     QSize sizeHint() const override;
     bool CaretShown() const { return caretShown_; }
     const ScreenSnapshot& Shown() const { return shown_; }
@@ -42,13 +48,18 @@ class TerminalView : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    /// Takes the largest size of the base font, up to its own, whose grid fits `area`.
+    void FitFont(const QSize& area);
     void UpdateCaret();
     QRect CellRect(int row, int column, int count = 1) const;
 
     QtOutput& output_;
     ScreenSnapshot shown_;
+    QFont baseFont_;
+    QSize baseCell_;
     QSize cell_;
     bool caretShown_ = false;
     QRegion lastChange_;

@@ -9,7 +9,6 @@
 #include "core/builtin_command_files.h"
 #include "core/command_line.h"
 #include "core/error.h"
-#include "core/ini_file.h"
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "core/stop_request.h"
@@ -17,6 +16,7 @@
 #include "jobs/transfer.h"
 #include "ui/main_window.h"
 #include "ui/qt_output.h"
+#include "ui/window_placement.h"
 
 namespace kaskom {
 namespace {
@@ -46,8 +46,7 @@ bool SingleActionAsked(const Settings& s) {
 void Start(Session& session, MainWindow& window, const SingleActions& actions,
            bool& transferReached) {
     Settings& s = session.settings;
-    SetRunDefaults(s);
-    ReadSettingsFile(session);
+    ReadRunSettings(session);
     // Without a command file the window is shown whatever "okno" says: a hidden window with
     // nothing to run would be an idle process nobody can end.
     if (!s.RunCommandFile && !SingleActionAsked(s)) s.WindowShown = true;
@@ -88,6 +87,7 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
         return 0;
     }
     const CommandLineOutcome outcome = ParseCommandLine(session, args);
+    if (outcome.action == CommandLineAction::UsageError) return ReportUsageError(outcome);
     if (outcome.action != CommandLineAction::Run) {
         return outcome.action == CommandLineAction::Exit ? outcome.exitCode : 0;
     }
@@ -103,20 +103,14 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     // job runner's thread (MainWindow::StartJob).
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow window(session, output);
+    const WindowPlacement placement(window);  // where the user left it last time
     if (windowMade) windowMade(window);
     int code = 0;
     {
         ExitWatcher watcher(session);
-        bool transferReached = false;
-        try {
+        StartOrEndWithError(session, [&](bool& transferReached) {
             Start(session, window, actions, transferReached);
-        } catch (const Failure& failure) {
-            RunErrorEnd(session, failure);
-            if (transferReached) WriteBuiltInCommandFiles(session);
-        } catch (const std::exception& unexpected) {
-            RunErrorEnd(session, unexpected);
-            if (transferReached) WriteBuiltInCommandFiles(session);
-        }
+        });
         code = QApplication::exec();
         output.Close();
         session.exit.Request(code);  // releases the watcher when the loop ended otherwise

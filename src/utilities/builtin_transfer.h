@@ -50,8 +50,9 @@ enum class TransferOutcome {
 };
 
 /// Runs the built-in command file `commandFile` (a row of the table) and waits for it.
-/// Raises nothing itself; whatever StartTransfer raises on this thread (the command file is
-/// missing: 30/1 ...) passes through.
+/// Raises 100/901 when `commandFile` is not in the table (a fault of the program); whatever
+/// StartTransfer raises on this thread (the command file is missing: 30/1 ...) passes
+/// through.
 TransferOutcome RunUtilityTransfer(UtilityContext& context, std::string_view commandFile);
 
 /// For the reads of the utilities: as RunUtilityTransfer, but a time-out raises 109/2.

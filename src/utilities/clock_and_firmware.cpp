@@ -8,6 +8,7 @@
 #include "core/output.h"
 #include "core/session.h"
 #include "core/text_format.h"
+#include "jobs/replace_file.h"
 #include "utilities/builtin_transfer.h"
 #include "utilities/utility_context.h"
 #include "utilities/utility_files.h"
@@ -15,10 +16,12 @@
 namespace kaskom {
 namespace {
 
-/// Places of ReplaceFileWhole and opening for writing that mean "cannot be created".
+/// Failures of ReplaceFileWhole that mean "cannot be created": no file of that name can be
+/// opened for writing, its temporary file cannot be made, or it cannot take the name (a
+/// directory of that name). Only the bytes failing to go in is a write failure.
 bool IsCreateFailure(const Failure& failure) {
     return failure.Code() == kErrFileOpen ||
-           (failure.Code() == kErrCommandFileRewrite && failure.Place() == 171);
+           (failure.Code() == kErrCommandFileRewrite && failure.Place() != kReplaceWriteFailed);
 }
 
 /// Writes "p_time.dat"; a failure only shows its message when Debug (or the window) asks.

@@ -35,9 +35,14 @@ bool JournalFileCheck::Intact() const {
            });
 }
 
+bool JournalFileCheck::NoSections() const {
+    return readable && (sections.empty() || (sections.size() == 1 && sections.front().noStart));
+}
+
 JournalFileCheck CheckJournalFile(const std::string& path) {
     JournalFileCheck result;
-    FileDescriptor fd = OpenFile(path, O_RDONLY);
+    FileDescriptor fd =
+        NamesStandardInput(path) ? DuplicateStandardInput() : OpenFile(path, O_RDONLY);
     if (!fd) return result;
     ProgramFile file(std::move(fd), path, 0);
     try {
@@ -53,10 +58,16 @@ bool VerifyJournalFromMenu(UtilityContext& context) {
     Session& session = context.session;
     const OpenFileRequest request{{{"Soubory žurnálu", "*.txt"}, {"Všechny soubory", "*.*"}},
                                   "txt",
-                                  session.settings.ProgramDir};
+                                  session.settings.ProgramDir,
+                                  "Otevři soubor žurnálu"};
     const std::optional<std::string> path = context.dialogs.ChooseFileToOpen(request);
     if (!path) return false;
-    const bool intact = CheckJournalFile(*path).Intact();
+    const JournalFileCheck check = CheckJournalFile(*path);
+    if (check.NoSections()) {
+        session.output.ShowMessage(kNoJournalSection, MessageIcon::Exclamation);
+        return true;
+    }
+    const bool intact = check.Intact();
     session.output.ShowMessage(
         intact ? "Soubor žurnálu je v pořádku." : "Soubor žurnálu je porušen.",
         intact ? MessageIcon::Information : MessageIcon::Exclamation);
@@ -72,7 +83,11 @@ int RunVerifyJournal(std::span<const std::string> files, std::FILE* out, std::FI
             code = 2;
             continue;
         }
-        if (check.sections.empty()) std::fprintf(out, "%s: no sections\n", path.c_str());
+        if (check.NoSections()) {
+            std::fprintf(out, "%s: no sections\n", path.c_str());
+            if (!check.Intact() && code == 0) code = 1;
+            continue;
+        }
         for (const SectionCheck& section : check.sections) {
             const std::string added =
                 section.added.empty() ? std::string() : "Přidáno " + section.added + ": ";

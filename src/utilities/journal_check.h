@@ -19,20 +19,28 @@ namespace kaskom {
 struct Session;
 struct UtilityContext;
 
+/// What the window says of a file that holds no journal section.
+inline constexpr const char* kNoJournalSection = "Soubor neobsahuje žádný úsek žurnálu.";
+
 struct JournalFileCheck {
     bool readable = false;
     std::vector<SectionCheck> sections;
     /// Every section intact (an empty file has none and is intact).
     bool Intact() const;
+    /// Readable, but no section starts in the file (empty, or bytes that are no journal: the
+    /// latter are not intact).
+    bool NoSections() const;
 };
 
-/// Verifies the journal file at `path` (as given: relative to the current directory).
-/// Raises nothing.
+/// Verifies the journal file at `path` (as given: relative to the current directory; "-"
+/// and "/dev/stdin" read standard input in order). Anything but a regular file (or standard
+/// input) is unreadable. Raises nothing.
 JournalFileCheck CheckJournalFile(const std::string& path);
 
 /// The menu action: chooses a journal file ("Soubory žurnálu" *.txt, "Všechny soubory" *.*,
 /// starting in ProgramDir), verifies it and shows "Soubor žurnálu je porušen." or "Soubor
-/// žurnálu je v pořádku.". Returns false when the user cancelled.
+/// žurnálu je v pořádku.", or kNoJournalSection for a file without any section. Returns
+/// false when the user cancelled.
 bool VerifyJournalFromMenu(UtilityContext& context);
 
 /// "kaskom --verify-journal FILE...": the exit code. Writes the section lines to `out` and

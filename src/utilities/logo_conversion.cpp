@@ -12,7 +12,10 @@ namespace kaskom {
 namespace {
 
 OpenFileRequest PictureRequest(const Session& session) {
-    return {{{"*.BMP", "*.bmp"}, {"Všechny soubory", "*.*"}}, "bmp", session.settings.ProgramDir};
+    return {{{"*.BMP", "*.bmp"}, {"Všechny soubory", "*.*"}},
+            "bmp",
+            session.settings.ProgramDir,
+            "Otevři obrázek loga"};
 }
 
 void UploadLogo(UtilityContext& context, int logo) {

@@ -63,7 +63,9 @@ void SalesReader::RecordCurrentSale() {
 std::vector<SalesItem> SalesReader::Run() {
     while (OpenReceipt()) {
         JournalLineKind kind = Next();
-        if (kind == JournalLineKind::Percent) {
+        // Every percentage line (a discount, a surcharge, several in a row) adds its amount
+        // to the item recorded last; the line after them is read like any other.
+        while (kind == JournalLineKind::Percent) {
             if (InPeriod()) RecordSale(items_, p_.Name, 0, p_.Amount, p_.Code, p_.LastByCode);
             kind = Next();
         }
@@ -131,8 +133,10 @@ std::vector<SalesItem> CollectSales(Session& session, const std::string& journal
 
 void RegeneratePluSales(UtilityContext& context) {
     Session& session = context.session;
-    const OpenFileRequest request{
-        {{"*.TXT", "*.txt"}, {"Všechny soubory", "*.*"}}, "txt", session.settings.ProgramDir};
+    const OpenFileRequest request{{{"*.TXT", "*.txt"}, {"Všechny soubory", "*.*"}},
+                                  "txt",
+                                  session.settings.ProgramDir,
+                                  "Otevři žurnál pro regeneraci závěrky PLU"};
     const std::optional<std::string> journal = context.dialogs.ChooseFileToOpen(request);
     if (!journal) return;
     const auto period = AskPeriod(context);

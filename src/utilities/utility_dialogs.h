@@ -27,6 +27,7 @@ struct OpenFileRequest {
     std::vector<FileFilter> filters;
     std::string defaultExtension;  ///< added to a name typed without one ("bmp")
     std::string startDirectory;    ///< ProgramDir, or empty for the current directory
+    std::string title;             ///< the chooser's title, in Czech
 };
 
 /// The texts of the period dialog's pickers, as a date and a time picker show them.

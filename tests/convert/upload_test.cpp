@@ -144,6 +144,10 @@ TEST_F(UploadTest, MalformedRecordFilesFailBeforeAnythingIsSent) {
         {"05,\"ABC\"\r\n", "59/7"},  // text shorter than T4
         {"05,\"ABCD\"\r", "58/1"},   // the file ends inside the line
         {"05,\"ABCD\"," + std::string(995, 'x') + "\r\n", "57/1"},
+        // 1000 bytes before the LF are a line (its content is wrong), 1001 are too long.
+        {"05,\"ABCD\"," + std::string(989, 'x') + "\r\n", "59/9"},
+        {"05,\"ABCD\"," + std::string(990, 'x') + "\r\n", "57/1"},
+        {"05,\"ABCD\"," + std::string(990, 'x'), "58/1"},
         {"05,\"ABCD\",06\r\n", "59/9"},  // one field too many
         {"\r\n", "59/1"},
     };

@@ -135,5 +135,34 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(Parse({"kaskom", "--version"}).action, CommandLineAction::Version);
 }
 
+TEST_F(CommandLineTest, LinuxOptionsComeOutBeforeTheCommandFileIsChosen) {
+    const std::string dir = ::testing::TempDir();  // ends in '/'
+    struct Case {
+        std::vector<std::string> args;
+        CommandLineAction action;
+        std::string commandFile;
+        std::string programDir;
+    };
+    const std::vector<Case> cases = {
+        {{"/opt/k/kaskom", "-h"}, CommandLineAction::Help, "", ""},
+        {{"kaskom", "job", "-V"}, CommandLineAction::Version, "", ""},
+        {{"kaskom", "-C", dir, "job", "/d"}, CommandLineAction::Run, "job", dir},
+        {{"kaskom", "job", "--directory", dir}, CommandLineAction::Run, "job", dir},
+        {{"/opt/k/kaskom", "--", "-Job", "/d"}, CommandLineAction::Run, "-job", "/opt/k/"},
+        {{"/usr/local/bin/kaskom", "job"}, CommandLineAction::Run, "job", ""},
+        {{"kaskom", "-C", dir, "--ports"}, CommandLineAction::Ports, "", dir},
+        {{"kaskom", "--foo", "job"}, CommandLineAction::UsageError, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        session.settings = Settings{};
+        const CommandLineOutcome outcome = Parse(c.args);
+        EXPECT_EQ(outcome.action, c.action);
+        EXPECT_EQ(s.CommandFileName, c.commandFile);
+        EXPECT_EQ(s.ProgramDir, c.programDir);
+        EXPECT_EQ(outcome.exitCode, c.action == CommandLineAction::UsageError ? 2 : 0);
+    }
+}
+
 }  // namespace
 }  // namespace kaskom

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -44,16 +45,26 @@ TEST(FailureDetail, NamesSubjectReasonCodePlaceTextAndAdvice) {
     for (const Case& c : cases) EXPECT_EQ(FailureDetail(c.failure), c.line);
 }
 
-TEST(FailureDetail, RaiseErrorCarriesTheSubjectAndErrno) {
+TEST(FailureDetail, RaiseErrorCarriesTheSubjectAndOnlyTheSystemsOwnErrno) {
     errno = EBUSY;
     try {
-        RaiseError(92, 4, "COM2 /dev/ttyACM0", "advice");
+        RaiseSystemError(92, 4, "COM2 /dev/ttyACM0", "advice");
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Code(), 92u);
         EXPECT_EQ(failure.Place(), 4u);
         EXPECT_EQ(failure.OsError(), static_cast<std::uint32_t>(EBUSY));
         EXPECT_EQ(failure.Subject(), "COM2 /dev/ttyACM0");
         EXPECT_EQ(failure.Advice(), "advice");
+    }
+    // A failure no system call reported does not take up an errno left from before.
+    for (const auto& raise : {std::function<void()>([] { RaiseError(50, 3); }),
+                              std::function<void()>([] { RaiseError(30, 1, "/x"); })}) {
+        errno = ENOENT;
+        try {
+            raise();
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.OsError(), 0u);
+        }
     }
 }
 
@@ -64,6 +75,9 @@ TEST(ProgressLine, ShowsCountersRateTimeAndABarWhenTheTotalIsKnown) {
     const TransferProgress upload{"/10-00/", 1, 700, 2000};
     EXPECT_EQ(FormatProgressLine(upload, 0ms, 80),
               "/10-00/  1 block  700 B  0:00  [#######.............]  35%");
+    const TransferProgress half{"/10-00/", 2, 500, 2000};  // 500 B in 10 s: 30 s to go
+    EXPECT_EQ(FormatProgressLine(half, 10s, 80),
+              "/10-00/  2 blocks  500 B  50 B/s  0:10  [#####...............]  25%  0:30 left");
     const TransferProgress done{"/10-00/", 3, 2000, 2000};
     EXPECT_NE(FormatProgressLine(done, 61s, 80).find("1:01  [####################] 100%"),
               std::string::npos);
@@ -120,7 +134,7 @@ void RunTransfer(HeadlessOutput& output) {
 
 TEST(HeadlessTerminal, ProgressLineIsRewrittenInPlaceAndEndedOnATerminal) {
     TerminalStream terminal;
-    HeadlessOutput output(terminal.Stream());
+    HeadlessOutput output(terminal.Stream(), false);
     RunTransfer(output);
     const std::string written = terminal.Written();
     const std::regex shape(
@@ -129,9 +143,27 @@ TEST(HeadlessTerminal, ProgressLineIsRewrittenInPlaceAndEndedOnATerminal) {
     EXPECT_TRUE(std::regex_match(written, shape)) << written;
 }
 
+TEST(HeadlessTerminal, PlainTerminalGetsNoEscapeCodes) {
+    TerminalStream terminal;
+    HeadlessOutput output(terminal.Stream(), true);  // TERM=dumb
+    output.StartProgressIcon(ProgressKind::Transfer, 1);
+    output.ShowTransferProgress({"/10-00/;LONG_NAME", 1, 500, 1000});
+    output.ShowTransferProgress({"/10-00/", 2, 1000, 1000});
+    output.ShowMessage("Chyba", MessageIcon::Exclamation);
+    const std::string written = terminal.Written();
+    EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
+    // The shorter second line is padded over the first; the message clears it with blanks.
+    const std::regex shape(
+        "\r(/10-00/;LONG_NAME  1 block .*  50%.*)"
+        "\r/10-00/  2 blocks  1000 B .*100% +"
+        "\r {10,}\rkaskom: Chyba\r\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(written, match, shape)) << written;
+}
+
 TEST(HeadlessTerminal, OtherOutputClearsTheProgressLineFirst) {
     TerminalStream terminal;
-    HeadlessOutput output(terminal.Stream());
+    HeadlessOutput output(terminal.Stream(), false);
     output.StartProgressIcon(ProgressKind::Transfer, 1);
     output.ShowTransferProgress({"/20-00/11/", 1, 100, 0});
     output.ShowMessage("Chyba 38, 2, LastError 0. \nPokladna se nehlasi", MessageIcon::Exclamation);

@@ -26,7 +26,6 @@ struct Row {
     const char* place;  ///< the log line's place, "*" for the OS error number of code 20
     const char* err;    ///< what "err" holds
     std::chrono::milliseconds waits;  ///< the least time the protocol's waits take
-    const char* skipped = nullptr;    ///< why the row cannot run in this build
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -261,7 +260,6 @@ class FaultMatrix : public SerialRun, public ::testing::WithParamInterface<Row> 
 
 TEST_P(FaultMatrix, EndsAsTheProtocolPrescribes) {
     const Row& row = GetParam();
-    if (row.skipped != nullptr) GTEST_SKIP() << row.skipped;
     Write("KASKOM.INI", "zpozdeni=100\r\nbtout=100\r\n");
 
     // An earlier successful run: its data file must survive whatever follows.

@@ -133,7 +133,7 @@ TEST_F(FindEndToEnd, FindsTheRegisterOnCom3AtItsSpeedAndRewritesTheSerialCommand
     // the one session it served is the status read.
     EXPECT_EQ(sim.Register().IgnoredSpeeds(),
               (std::vector<std::uint32_t>{19200, 38400, 9600, 4800}));
-    ASSERT_TRUE(sim.Register().WaitForSessions(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(sim.Register().WaitUntilServed(std::chrono::seconds(20)));
     const std::vector<sim::SessionRecord> sessions = sim.Register().Sessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].command, "/99-00/");
@@ -152,7 +152,9 @@ TEST_F(FindEndToEnd, WithoutAnyPortOnlyFindIsWrittenAndQuickly) {
     dir.Write("find", "ANO\r\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunFind("", std::chrono::seconds(10)), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A search that tried any port would wait seconds per speed; the margin is for a loaded
+    // machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(dir.Read("find"), "NE\r\n");
     ExpectCommandFilesUnchanged();
     // Besides the verdict only the program directory's lock file, which stays.

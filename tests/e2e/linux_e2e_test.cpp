@@ -74,12 +74,24 @@ TEST_F(LinuxEndToEnd, ProgressLineOnATerminalOnly) {
     StartRegister();
     Write("KASKOM.INI", "zpozdeni=100\r\ncom1 = " + ComPath() + "\r\n");
     WriteJob("/20-00/11/;P_PLU");
-    const Captured onTerminal = RunOnTerminal(Command({}), Environment());
+    EnvironmentChanges xterm = Environment();
+    xterm.push_back({"TERM", "xterm"});
+    const Captured onTerminal = RunOnTerminal(Command({}), xterm);
     EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.output;
     const std::regex progress(
         "\r/20-00/11/  [0-9]+ blocks  [0-9.]+ (B|KiB) .*[0-9]+:[0-9]{2}"
         "\x1b\\[K\r\n$");
     EXPECT_TRUE(std::regex_search(onTerminal.output, progress)) << onTerminal.output;
+
+    // A terminal without escape codes gets the same line, rewritten with CR and blanks.
+    EnvironmentChanges dumb = Environment();
+    dumb.push_back({"TERM", "dumb"});
+    const Captured onDumb = RunOnTerminal(Command({}), dumb);
+    EXPECT_EQ(onDumb.exitCode, 0) << onDumb.output;
+    EXPECT_EQ(onDumb.output.find('\x1b'), std::string::npos) << onDumb.output;
+    EXPECT_TRUE(std::regex_search(
+        onDumb.output, std::regex("\r/20-00/11/  [0-9]+ blocks  .*[0-9]+:[0-9]{2} *\r\n$")))
+        << onDumb.output;
 
     const Captured onPipes = RunOnPipes(Command({}), Environment());
     EXPECT_EQ(onPipes.exitCode, 0);

@@ -41,12 +41,12 @@ void SerialRun::StartRegister(const std::vector<std::string>& options) {
 ProcessResult SerialRun::Run(const std::vector<std::string>& commands,
                              std::chrono::milliseconds deadline,
                              const std::vector<std::string>& options) {
-    std::string text = "000001,1,7,1,era\r\n";
+    std::string text = header_ + "\r\n";
     for (const std::string& command : commands) text += command + "\r\n";
     program_.Write("t.cmd", text);
     std::vector<std::string> argv = {(program_ / "kaskom").string(), "t.cmd"};
     argv.insert(argv.end(), options.begin(), options.end());
-    return RunProcess(argv, {{"KASKOM_COM1", ComPath()}}, deadline);
+    return RunProcess(argv, {{"KASKOM_COM1", com1_.empty() ? ComPath() : com1_}}, deadline);
 }
 
 std::string SerialRun::File(std::string_view name) const {

@@ -28,7 +28,7 @@ class SerialRun : public ::testing::Test {
     /// Stops it (the port then has no far side).
     void StopRegister() { simulator_.reset(); }
 
-    /// Writes "t.cmd" with the serial header for COM1 at 38400 baud and the log "era",
+    /// Writes "t.cmd" with header_ (COM1 at 38400 baud and the log "era"),
     /// followed by `commands` (one a line), and runs it. `deadline` bounds the run.
     ProcessResult Run(const std::vector<std::string>& commands,
                       std::chrono::milliseconds deadline = std::chrono::seconds(60),
@@ -49,6 +49,11 @@ class SerialRun : public ::testing::Test {
     std::filesystem::path Memory() const { return work_ / "memory"; }
     std::string ComPath() const { return (work_ / "com1").string(); }
     std::string SimulatorLog() const;
+
+    /// What KASKOM_COM1 names (empty: the simulator's pseudo-terminal) and the header line
+    /// of "t.cmd".
+    std::string com1_;
+    std::string header_ = "000001,1,7,1,era";
 
     TempDir program_;
     TempDir work_;

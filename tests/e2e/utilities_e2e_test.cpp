@@ -165,6 +165,26 @@ TEST_F(UtilitiesEndToEnd, PluSalesFromTheSimulatorsJournal) {
     EXPECT_EQ(File("X_PLU.DAT"), "");
     EXPECT_EQ(output.Messages(),
               std::vector<std::string>{"Byl vytvořen soubor S_PLU.DAT.\nSoučet částek je 8581."});
+
+    // A period takes the receipts whose header time lies in it: #0001 at 9:07, #0002 at 10:15.
+    struct Case {
+        PeriodPickers period;
+        const char* sales;
+    };
+    const Case cases[] = {
+        {{"5.12.2026", "9:00", "5.12.2026", "9:07"},
+         "0000000000000001,+00000002500,+000000002\r\n"
+         "0000000000000003,+00000003591,+000000001\r\n"},
+        {{"5.12.2026", "9:08", "5.12.2026", "10:15"},
+         "0000000000000003,+00000002490,+000000001\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period.fromTime);
+        dialogs.files = {journal};
+        dialogs.periods = {{PeriodButton::Ok, c.period}};
+        RegeneratePluSales(context);
+        EXPECT_EQ(File("S_PLU.DAT"), c.sales);
+    }
 }
 
 TEST_F(UtilitiesEndToEnd, PluSalesOfAPeriodFromADownloadedJournal) {

@@ -32,8 +32,10 @@ class KaskomBinaryTest : public ::testing::Test {
     }
 
     /// Runs kaskom as if it lay in the temp dir (argv[0] names it there).
-    /// `brokenStderr`: standard error is a pipe whose reader has gone.
-    Finished Run(std::vector<std::string> args, std::string argv0 = "", bool brokenStderr = false) {
+    /// `brokenStderr`: standard error is a pipe whose reader has gone. `cwd`: the current
+    /// directory of the program (default: the test's own).
+    Finished Run(std::vector<std::string> args, std::string argv0 = "", bool brokenStderr = false,
+                 const std::string& cwd = "") {
         if (argv0.empty()) argv0 = dir.Prefix() + "kaskom";
         args.insert(args.begin(), argv0);
         std::vector<char*> argv;
@@ -55,6 +57,7 @@ class KaskomBinaryTest : public ::testing::Test {
         }
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         pid_t pid = 0;
         const int spawned =
             posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -109,9 +112,15 @@ TEST_F(KaskomBinaryTest, ReportShowsTheErrorOnStandardError) {
     dir.Write("job.cmd", "USB,dev,era\r\n/20-00/D6/;P_TAX\r\n");
     const Finished run = Run({"job", "/mess"});
     EXPECT_EQ(run.exitCode, 51);
-    EXPECT_TRUE(run.err.starts_with("kaskom: Chyba 51, 50, LastError ")) << run.err;
+    // No system call failed: the system error is 0, whatever an earlier lookup left behind.
+    EXPECT_TRUE(run.err.starts_with("kaskom: Chyba 51, 50, LastError 0. ")) << run.err;
     EXPECT_TRUE(run.err.ends_with(". Chyba obsahu prikazoveho souborku\n")) << run.err;
     EXPECT_EQ(dir.Read("err"), "1");
+
+    const Finished wrongExtension = Run({"job.xyz", "/mess"});
+    EXPECT_EQ(wrongExtension.exitCode, 50);
+    EXPECT_TRUE(wrongExtension.err.starts_with("kaskom: Chyba 50, 3, LastError 0. "))
+        << wrongExtension.err;
 }
 
 TEST_F(KaskomBinaryTest, DebugRunPrintsItsSettingsAndTheError) {
@@ -140,6 +149,10 @@ TEST_F(KaskomBinaryTest, CommandLineExitCodes) {
     const Finished help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: kaskom"), std::string::npos);
+    // A terminal shows a progress line; only the window has an icon.
+    EXPECT_NE(help.out.find("/progress         show progress (default): a line on a terminal"),
+              std::string::npos)
+        << help.out;
     EXPECT_EQ(Run({"--version"}).exitCode, 0);
     EXPECT_FALSE(dir.Exists("error.log"));
 }
@@ -159,6 +172,100 @@ TEST_F(KaskomBinaryTest, TimeInAFreshDirectoryWritesItsBuiltInFilesFirst) {
     ::unsetenv("KASKOM_COM1");
     EXPECT_EQ(run.exitCode, 92) << run.err;
     EXPECT_TRUE(dir.Exists("timd.cmx"));
+}
+
+TEST_F(KaskomBinaryTest, CommandFileNamesIgnoreTheCaseOfAccentedLetters) {
+    // "DAŇ" on a UTF-8 terminal; the file "daň.cmd" stored in CP1250. Its header is broken
+    // on purpose: the run ends with the header's error (51), not with 30 (no such file).
+    dir.Write("da\xF2.cmd", "USB,dev,era\r\n/20-00/D6/;P_TAX\r\n");
+    const Finished run = Run({"DA\xC5\x87"});
+    EXPECT_EQ(run.exitCode, 51) << run.err;
+}
+
+/// The files a failed run writes into its program directory.
+bool RanIn(const std::filesystem::path& where) {
+    return std::filesystem::exists(where / "err") && std::filesystem::exists(where / "error.log");
+}
+
+TEST_F(KaskomBinaryTest, ProgramDirectoryOfAnInstalledProgramOrANamedOne) {
+    struct Case {
+        const char* what;
+        std::string argv0;
+        std::vector<std::string> options;
+        const char* kaskomDir;  ///< KASKOM_DIR, or null
+        const char* expected;   ///< where the run writes, below the temp dir
+    };
+    const std::string data = (dir / "data").string();
+    const std::vector<Case> cases = {
+        {"program in a bin directory", dir.Prefix() + "bin/kaskom", {}, nullptr, "cwd"},
+        {"program in an sbin directory", dir.Prefix() + "sbin/kaskom", {}, nullptr, "cwd"},
+        {"link to a bin directory", dir.Prefix() + "tools/kaskom", {}, nullptr, "cwd"},
+        {"copy beside the command files", dir.Prefix() + "copy/kaskom", {}, nullptr, "copy"},
+        {"-C DIR", dir.Prefix() + "bin/kaskom", {"-C", data}, nullptr, "data"},
+        {"-CDIR", dir.Prefix() + "copy/kaskom", {"-C" + data}, nullptr, "data"},
+        {"--directory=DIR", dir.Prefix() + "bin/kaskom", {"--directory=" + data}, nullptr, "data"},
+        {"KASKOM_DIR", dir.Prefix() + "copy/kaskom", {}, "data", "data"},
+        {"-C wins over KASKOM_DIR", dir.Prefix() + "bin/kaskom", {"-C", data}, "cwd", "data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* sub : {"cwd", "bin", "sbin", "copy", "data"}) {
+            std::filesystem::remove_all(dir / sub);
+            std::filesystem::create_directory(dir / sub);
+        }
+        std::filesystem::remove(dir / "tools");
+        std::filesystem::create_directory_symlink(dir / "bin", dir / "tools");
+        const std::string cwd = (dir / "cwd").string();
+        if (c.kaskomDir) ::setenv("KASKOM_DIR", (dir / c.kaskomDir).c_str(), 1);
+        std::vector<std::string> args = c.options;
+        args.push_back("absent");
+        const Finished run = Run(args, c.argv0, false, cwd);
+        ::unsetenv("KASKOM_DIR");
+        EXPECT_EQ(run.exitCode, 30) << run.err;
+        for (const char* sub : {"cwd", "bin", "sbin", "copy", "data"}) {
+            EXPECT_EQ(RanIn(dir / sub), std::string(sub) == c.expected) << sub;
+        }
+    }
+}
+
+TEST_F(KaskomBinaryTest, LinuxOptionsAndUnknownOnesWriteNothing) {
+    std::filesystem::create_directory(dir / "cwd");
+    const std::string cwd = (dir / "cwd").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  ///< the first line on standard error
+    };
+    const std::vector<Case> errors = {
+        {{"--foo"}, "kaskom: unknown option '--foo'"},
+        {{"job", "-v"}, "kaskom: unknown option '-v'"},
+        {{"-x", "--help"}, "kaskom: unknown option '-x'"},
+        {{"-"}, "kaskom: unknown option '-'"},
+        {{"job", "-C"}, "kaskom: option '-C' needs a directory"},
+        {{"-C", "/no/such/dir", "job"}, "kaskom: -C /no/such/dir: not a directory"},
+        {{"--ports", "--directory="}, "kaskom: -C : not a directory"},
+    };
+    for (const Case& c : errors) {
+        SCOPED_TRACE(c.error);
+        const Finished run = Run(c.args, "", false, cwd);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.starts_with(std::string(c.error) + "\nUsage: kaskom ")) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd"));
+        EXPECT_FALSE(dir.Exists("err"));
+        EXPECT_FALSE(dir.Exists("kaskom.lock"));
+    }
+    const Finished help = Run({"job", "-h"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: kaskom ")) << help.out;
+    const Finished version = Run({"-V"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("kaskom ")) << version.out;
+    EXPECT_FALSE(dir.Exists("err"));
+
+    // After "--" a name that starts with "-" is a command file.
+    const Finished dashed = Run({"--", "-job"});
+    EXPECT_EQ(dashed.exitCode, 30) << dashed.err;
+    EXPECT_NE(dir.Read("error.log").find(",30,,;1,"), std::string::npos);
 }
 
 }  // namespace

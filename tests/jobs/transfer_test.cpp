@@ -145,7 +145,7 @@ TEST_F(TransferTest, SdJobDoesNotPauseAndLogsTheCardLink) {
     EXPECT_EQ(Run("SDCARD,,,,era\r\n/20-00/D6/;TAX\r\n/20-00/11/;PLU\r\n"), 0);
     EXPECT_LT(Clock::now() - start, milliseconds(4000));
     EXPECT_NE(dir.Read("era.log").find(",/20-00/11/;C,0000\r\n"), std::string::npos);
-    EXPECT_TRUE(session.transfer.SdDoneEvent.IsSet());
+    EXPECT_FALSE(session.transfer.WorkerDoneEvent.IsSet());  // the serial link's alone
     EXPECT_EQ(session.command.CardDataName, "Pludt.sda");
 }
 

@@ -1,4 +1,5 @@
 #include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 
 #include <gtest/gtest.h>
 

@@ -47,7 +47,8 @@ TEST_F(PortAccessTest, NoAdviceForAMemberOrAnotherReason) {
     ::chmod(device.c_str(), 0660);
     const std::vector<gid_t> member = {gid};
     EXPECT_EQ(PortAccessAdvice(device, EACCES, member), "");
-    EXPECT_EQ(PortAccessAdvice(device, EBUSY, std::vector<gid_t>{}), "");
+    EXPECT_EQ(PortAccessAdvice(device, EBUSY, std::vector<gid_t>{}),
+              "another program holds the port exclusively (fuser -v " + device + " shows which)");
     EXPECT_EQ(PortAccessAdvice(device, ENOENT, std::vector<gid_t>{}), "");
 }
 

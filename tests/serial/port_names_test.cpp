@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,6 +74,7 @@ TEST_F(PortNamesTest, UsbAdaptersCarryMakerModelSerialAndStableName) {
 TEST_F(PortNamesTest, EnvironmentBeatsIniFileBeatsPresentPorts) {
     environment["KASKOM_COM1"] = "/dev/from-env";
     environment["KASKOM_COM2"] = "";  // set but empty: no such port
+    environment["KASKOM_COM41"] = "ttyUSB0";
     table.iniDevices = {{1, "/dev/from-ini-1"}, {3, "/dev/from-ini-3"}, {4, ""}, {40, "/x"}};
     struct Case {
         std::uint32_t number;
@@ -88,6 +90,7 @@ TEST_F(PortNamesTest, EnvironmentBeatsIniFileBeatsPresentPorts) {
         {7, Dev("rfcomm1"), PortOrigin::Present},
         {8, "", PortOrigin::None},
         {40, "/x", PortOrigin::IniFile},
+        {41, "/dev/ttyUSB0", PortOrigin::Environment},  // a bare name is a device node
         {0, "", PortOrigin::None},
         {100, "", PortOrigin::None},
     };
@@ -123,6 +126,56 @@ TEST_F(PortNamesTest, ListingShowsEveryNamedOrPresentPortWithItsOrigin) {
         "  present port: Arduino Uno\n" + "COM6   " + Dev("ttyAMA0") + "  present port\n" +
         "COM7   " + Dev("rfcomm1") + "  present port\n" +
         "COM12  /dev/serial/by-id/usb-x  KASKOM.INI (com12)\n";
+    EXPECT_EQ(PortListing(table), expected);
+}
+
+TEST_F(PortNamesTest, NetworkPortsAreListedWithTheirKind) {
+    table.listPresent = [] { return std::vector<PresentPort>{}; };
+    environment["KASKOM_COM1"] = "rfc2217://till-1:2217";
+    table.iniDevices = {{2, "tcp://10.0.0.5:4001"}, {3, "tcp://10.0.0.5"}};
+    EXPECT_EQ(PortListing(table),
+              "COM1   rfc2217://till-1:2217  environment (KASKOM_COM1): network port, RFC 2217\n"
+              "COM2   tcp://10.0.0.5:4001  KASKOM.INI (com2): network port, raw TCP\n"
+              "COM3   tcp://10.0.0.5  KASKOM.INI (com3): not a valid network port: the port "
+              "number is missing (HOST:PORT)\n");
+}
+
+TEST_F(PortNamesTest, PortsSwitchedOffSayBy) {
+    environment["KASKOM_COM2"] = "";
+    table.iniDevices = {{4, ""}};
+    EXPECT_EQ(ResolvePort(table, 2).switchedOffBy, "KASKOM_COM2=");
+    EXPECT_EQ(ResolvePort(table, 4).switchedOffBy, "com4 = in KASKOM.INI");
+    EXPECT_EQ(ResolvePort(table, 9).switchedOffBy, "");  // nothing names it, none present
+}
+
+TEST(PortNames, ByPathNameIsShownAndAdvisedWhenByIdIsMissingOrShared) {
+    // Two identical CH340 cables without serial numbers: udev gives both the same by-id
+    // name and points it at one of them; their by-path names follow the USB socket.
+    test::TempDir dir;
+    test::FakePortTree tree(dir.Path());
+    tree.AddUsb("ttyUSB0", "1-1", "QinHeng", "CH340", "", "usb-1a86_USB_Serial-if00-port0");
+    tree.AddUsb("ttyUSB1", "1-2", "QinHeng", "CH340", "", "");
+    tree.AddUsb("ttyUSB2", "1-3", "FTDI", "FT232R", "A5", "usb-FTDI_FT232R_A5-if00-port0");
+    const std::filesystem::path byPath = std::filesystem::path(tree.DevRoot()) / "serial/by-path";
+    std::filesystem::create_directories(byPath);
+    for (const char* socket : {"1", "2", "3"}) {
+        std::filesystem::create_symlink(
+            std::string("../../ttyUSB") + std::to_string(socket[0] - '1'),
+            byPath / (std::string("pci-0000:00:14.0-usb-0:") + socket + ":1.0-port0"));
+    }
+    PortTable table;
+    table.listPresent = [&] { return ListPresentPorts({tree.SysRoot(), tree.DevRoot()}); };
+    const std::string path = tree.DevRoot() + "/serial/by-path/pci-0000:00:14.0-usb-0:";
+    const std::string id = tree.DevRoot() + "/serial/by-id/";
+    const std::string expected =
+        "COM1   " + tree.DevRoot() + "/ttyUSB0  present port: QinHeng CH340, " + id +
+        "usb-1a86_USB_Serial-if00-port0, " + path +
+        "1:1.0-port0 (no serial number, so identical adapters share the by-id name: use the "
+        "by-path name)\n" +
+        "COM2   " + tree.DevRoot() + "/ttyUSB1  present port: QinHeng CH340, " + path +
+        "2:1.0-port0 (no by-id name: use the by-path name)\n" + "COM3   " + tree.DevRoot() +
+        "/ttyUSB2  present port: FTDI FT232R, serial A5, " + id +
+        "usb-FTDI_FT232R_A5-if00-port0, " + path + "3:1.0-port0\n";
     EXPECT_EQ(PortListing(table), expected);
 }
 

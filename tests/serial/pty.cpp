@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace kaskom::test {
 
@@ -29,6 +31,21 @@ void Pty::Send(std::string_view bytes) {
         if (n <= 0) throw std::runtime_error("pty write failed");
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+bool Pty::AwaitQueued(std::size_t count, std::chrono::milliseconds wait) const {
+    // A second descriptor of the terminal side only looks at its input queue; it reads
+    // nothing. The queue has no event of its own, so the wait looks every millisecond.
+    const int side = ::open(path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (side < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int queued = 0;
+    while (::ioctl(side, FIONREAD, &queued) == 0 && static_cast<std::size_t>(queued) < count &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(side);
+    return static_cast<std::size_t>(queued) >= count;
 }
 
 std::string Pty::Receive(std::size_t want, std::chrono::milliseconds wait) {

@@ -20,6 +20,9 @@ class Pty {
     const std::string& Path() const { return path_; }
     /// Writes to the port's side.
     void Send(std::string_view bytes);
+    /// Waits until the port's side holds at least `count` unread bytes (the kernel hands
+    /// what Send wrote to that side a moment later); false when they did not arrive in `wait`.
+    bool AwaitQueued(std::size_t count, std::chrono::milliseconds wait) const;
     /// Everything the port sent that arrives within `wait` (stops early once `want` bytes
     /// arrived).
     std::string Receive(std::size_t want, std::chrono::milliseconds wait);

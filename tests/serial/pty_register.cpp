@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 
 namespace kaskom::test {
 

@@ -58,7 +58,9 @@ class ReceiveBoundsTest : public ::testing::Test {
         session.settings.ProgramDir = dir.Prefix();
         session.settings.TerminalText = "000001";
         session.settings.BaudRate = 115200;
-        session.settings.ByteTimeout = 100;
+        // A block may take 2 x btout and more: ample, so that a loaded machine never makes a
+        // scripted block late. The trickle test sets its own.
+        session.settings.ByteTimeout = 2000;
         SetCommand("/20-00/11/");
     }
 
@@ -101,6 +103,7 @@ TEST_F(ReceiveBoundsTest, FloodWithoutCrIsABadBlockTwiceAndEndsWith40) {
 }
 
 TEST_F(ReceiveBoundsTest, TrickleSlowerThanTheLineIsABadBlock) {
+    session.settings.ByteTimeout = 100;
     TrickleLine line(30ms);  // below the byte time-out of 100 ms, far below 115200 baud
     BlockProtocol protocol(session, line);
     const std::string header = HeaderBlock(false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 #include "serial/openable_line.h"
 #include "support/scripted_line.h"
 

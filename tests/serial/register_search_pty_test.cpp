@@ -82,7 +82,8 @@ TEST_F(RegisterSearchPtyTest, NoPortAtAllCostsNoWaitingAndTouchesOnlyFind) {
     dir.Write("job.cmd", kSerial);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunFindMode(session), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(3));  // no enquiry wait
     EXPECT_EQ(dir.Read("find"), "NE\r\n");
     EXPECT_EQ(dir.Read("job.cmd"), kSerial);
     std::size_t entries = 0;

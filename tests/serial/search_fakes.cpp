@@ -2,6 +2,7 @@
 
 #include "blocks/block_framing.h"
 #include "core/error.h"
+#include "serial/enquiry.h"
 
 namespace kaskom::test {
 

@@ -10,6 +10,7 @@
 #include "blocks/block_framing.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "serial/enquiry.h"
 #include "sim/simulator_thread.h"
 #include "support/temp_dir.h"
 
@@ -74,7 +75,7 @@ TEST_F(SerialLinkTest, KeepsThePortAcrossCommandsAndTracesWithRawDebug) {
     link->Perform(session);
     EXPECT_TRUE(PortFree());
     link->End(session);
-    ASSERT_TRUE(simulator.Register().WaitForSessions(2, 5s));
+    ASSERT_TRUE(simulator.Register().WaitUntilServed(20s));
     EXPECT_NE(dir.Read("P_TAX.dat").find("01,01,"), std::string::npos);
     const std::string trace = dir.Read("rsdata");
     const std::string enquiry = EnquiryFor("000001");

@@ -12,6 +12,7 @@
 #include "core/recording_output.h"
 #include "core/session.h"
 #include "register_port.h"
+#include "serial/enquiry.h"
 #include "serial/serial_port.h"
 #include "sim/simulator_thread.h"
 #include "support/failure_of.h"

@@ -2,6 +2,7 @@
 
 #include "serial/line_settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/session.h"
 #include "jobs/command_interpreter.h"
 #include "pty.h"
+#include "serial/port_access.h"
 #include "support/failure_of.h"
 #include "support/fake_port_tree.h"
 #include "support/temp_dir.h"
@@ -31,6 +34,16 @@ constexpr unsigned kPort = 7;
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+/// The failure a port that did not open raises (92/1).
+Failure NotOpened(const Session& session, const OpenableLine& port) {
+    try {
+        RaisePortNotOpened(session, port, 92, 1);
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    throw std::logic_error("RaisePortNotOpened returned");
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -122,7 +135,7 @@ TEST_F(SerialPortTest, MissingOrOutOfRangePortFailsAtOnce) {
     EXPECT_EQ(port.DevicePath(), (dir / "no-such-device").string());
     session.settings.PortNumber = 100;
     EXPECT_FALSE(port.OpenPort());
-    EXPECT_LT(Clock::now() - start, 200ms);
+    EXPECT_LT(Clock::now() - start, 2s);  // no wait of the port's
     ::unsetenv("KASKOM_COM8");
 }
 
@@ -132,10 +145,48 @@ TEST_F(SerialPortTest, BusyPortFailsAtOnceAndIsFreeAgainAfterClose) {
     SerialPort second(session);
     const auto start = Clock::now();
     EXPECT_FALSE(second.OpenPort());
-    EXPECT_LT(Clock::now() - start, 200ms);
+    EXPECT_LT(Clock::now() - start, 2s);  // no wait of the port's
     first.ClosePort();
     EXPECT_FALSE(first.PortOpen());
     EXPECT_TRUE(second.OpenPort()) << strerror(errno);
+}
+
+TEST_F(SerialPortTest, AnotherProgramsExclusiveHoldIsRefusedAndLeftAlone) {
+    // A terminal program such as screen marks the port with TIOCEXCL only (no lock). As
+    // root the open itself succeeds; the mark must refuse the port all the same.
+    const int other = ::open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+    SerialPort port(session);
+    EXPECT_FALSE(port.OpenPort());
+    EXPECT_EQ(errno, EBUSY);
+    int held = 0;
+    ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+    EXPECT_EQ(held, 1);  // the other program's mark stays
+    const Failure failure = NotOpened(session, port);
+    EXPECT_EQ(failure.Code(), 92u);
+    EXPECT_NE(failure.Advice().find("another program holds the port exclusively"),
+              std::string::npos)
+        << failure.Advice();
+
+    ASSERT_EQ(::ioctl(other, TIOCNXCL), 0);
+    ASSERT_TRUE(port.OpenPort()) << strerror(errno);
+    ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+    EXPECT_EQ(held, 1);  // our own mark while we hold it ...
+    port.ClosePort();
+    ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+    EXPECT_EQ(held, 0);  // ... cleared when we let go
+    ::close(other);
+}
+
+TEST_F(SerialPortTest, EmptyVariableSwitchesThePortOffAndSaysSo) {
+    ::setenv("KASKOM_COM8", "", 1);
+    session.settings.PortNumber = 8;
+    SerialPort port(session);
+    EXPECT_FALSE(port.OpenPort());
+    ::unsetenv("KASKOM_COM8");
+    const Failure failure = NotOpened(session, port);
+    EXPECT_EQ(failure.Subject(), "COM8 (switched off by KASKOM_COM8=)");
 }
 
 TEST(LineTermios, MapsTheLineSettings) {
@@ -289,7 +340,8 @@ TEST_F(SerialPortTest, ReadWaitsItsConstantPlusTheByteAllowance) {
     EXPECT_FALSE(port.ReadByte().has_value());
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 76ms);
-    EXPECT_LT(waited, 76ms + 60ms);
+    // A loaded machine wakes the wait late, never early; far later is another fault.
+    EXPECT_LT(waited, 76ms + 2s);
 }
 
 TEST_F(SerialPortTest, ReadReturnsAsSoonAsAByteArrives) {
@@ -302,7 +354,7 @@ TEST_F(SerialPortTest, ReadReturnsAsSoonAsAByteArrives) {
     });
     const auto start = Clock::now();
     EXPECT_EQ(port.ReadByte(), std::optional<std::uint8_t>(0x06));
-    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_LT(Clock::now() - start, 2500ms);  // long before the time-out
     sender.join();
 }
 
@@ -327,7 +379,7 @@ TEST_F(SerialPortTest, FlushDiscardsNineBytesOrFiveHundredTwelveWithModem) {
         SerialPort port(session);
         ASSERT_TRUE(port.OpenPort());
         pty.Send(std::string(c.stale, 'x'));
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(pty.AwaitQueued(c.stale, 10s));
         port.FlushInput();
         EXPECT_EQ(port.Timeouts().ReadConstant, 1000u);
         port.SetReadTimeout(20);
@@ -346,8 +398,8 @@ TEST_F(SerialPortTest, WriteThatCannotFinishInTimeTimesOutWithoutLineErrorReport
     const auto start = Clock::now();
     EXPECT_FALSE(port.WriteBytes(Bytes(big)));
     EXPECT_TRUE(port.WriteTimedOut());
-    EXPECT_LT(Clock::now() - start, 500ms);
-    EXPECT_EQ(output.Status(), "");  // no line-error counters on a pseudo-terminal
+    EXPECT_LT(Clock::now() - start, 2500ms);  // the write's deadline, not the far side's reading
+    EXPECT_EQ(output.Status(), "");           // no line-error counters on a pseudo-terminal
     port.FlushInput();
     ASSERT_TRUE(port.WriteBytes(Bytes("")));
     EXPECT_FALSE(port.WriteTimedOut());

@@ -3,7 +3,6 @@
 // same data files sent back give the register the records it held.
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "convert/conversion_state.h"
@@ -75,9 +74,8 @@ TEST_F(SimDownloadTest, EveryGoldenFileDownloadsToItsDataFileAndBack) {
         sim.Memory().Store(code, {});
         dir.Write("B" + code + ".dat", Golden(code + ".dat"));
         dir.Write("B" + code + ".fds", Golden(code + ".fds"));
-        const std::size_t sessions = sim.Register().Sessions().size();
         ASSERT_EQ(Upload("B" + code), kNoError);
-        ASSERT_TRUE(sim.Register().WaitForSessions(sessions + 1, std::chrono::seconds(2)));
+        ASSERT_TRUE(sim.Register().WaitUntilServed(std::chrono::seconds(20)));
         const std::vector<sim::DataSet> want = sim::ParseSets(Golden(code + ".set"));
         const std::vector<sim::DataSet> got = sim.Memory().Sets(code);
         ASSERT_EQ(got.size(), 1u);
@@ -99,15 +97,8 @@ TEST_F(SimDownloadTest, RecordsLongerOrShorterThanTheirTemplate) {
 
         std::vector<std::string> records = sim.Memory().Sets(code).at(0).Records;
         if (std::string(code) == "44") records[0].replace(34, 2, "00");
-        const std::size_t sessions = sim.Register().Sessions().size();
         ASSERT_EQ(Upload("F" + std::string(code)), kNoError);
-        ASSERT_TRUE(sim.Register().WaitForSessions(sessions + 1, std::chrono::seconds(2)));
-        // The session counts as ended a moment before the register has stored what it got.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (sim.Memory().Sets(code).at(0).Records != records &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ASSERT_TRUE(sim.Register().WaitUntilServed(std::chrono::seconds(20)));
         EXPECT_EQ(sim.Memory().Sets(code).at(0).Records, records);
     }
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "blocks/block_framing.h"
+#include "serial/enquiry.h"
 #include "sim/register_simulator.h"
 #include "sim/sim_link.h"
 #include "support/temp_dir.h"
@@ -45,7 +46,7 @@ TEST(SimPort, ServesADeviceWithItsFraming) {
     const std::string command = FramePacket('0', "/30-00/0001/") + std::string(1, kEot);
     ASSERT_EQ(write(master, command.data(), command.size()), static_cast<ssize_t>(command.size()));
     EXPECT_EQ(ReadWithin(master, 2000), kAck);
-    EXPECT_TRUE(simulator.WaitForSessions(1, std::chrono::seconds(2)));
+    EXPECT_TRUE(simulator.WaitUntilServed(std::chrono::seconds(20)));
 
     link.Stop();
     serving.join();

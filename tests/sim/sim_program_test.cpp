@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,17 @@ class SimProcess {
         pollfd p{out_, POLLIN, 0};
         while (poll(&p, 1, ms) > 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
         return line;
+    }
+
+    /// Everything the program prints until it ends, waiting at most `ms` for each piece.
+    std::string AllOutput(int ms) {
+        std::string text;
+        char chunk[4096];
+        pollfd p{out_, POLLIN, 0};
+        for (ssize_t n = 0; poll(&p, 1, ms) > 0 && (n = read(out_, chunk, sizeof chunk)) > 0;) {
+            text.append(chunk, static_cast<std::size_t>(n));
+        }
+        return text;
     }
 
     /// CPU time the process has used so far, in clock ticks.
@@ -161,6 +173,70 @@ TEST(SimProgram, HelpAndBadOptions) {
         EXPECT_EQ(bad.FirstLine(5000), "");  // the complaint goes to standard error
         EXPECT_EQ(bad.Terminate(5000), 2);
     }
+}
+
+/// The text of a file of the source tree.
+std::string SourceFile(const std::string& name) {
+    std::ifstream file(std::filesystem::path(KASKOM_FIXTURE_DIR) / ".." / ".." / name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// The blocks (STX to CR) among the bytes of a line trace.
+std::vector<std::string> TracedBlocks(const std::string& trace) {
+    std::vector<std::string> blocks;
+    for (std::size_t at = trace.find('\x02'); at != std::string::npos;
+         at = trace.find('\x02', at + 1)) {
+        const std::size_t end = trace.find('\r', at);
+        if (end == std::string::npos) break;
+        blocks.push_back(trace.substr(at, end + 1 - at));
+        at = end;
+    }
+    return blocks;
+}
+
+TEST(SimProgram, OverlongBlockIsAsLongAsItsHelpAndManualsSay) {
+    SimProcess help({"--help"});
+    const std::string text = help.AllOutput(5000);
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(text, said,
+                                  std::regex("--overlong TIMES +send block N with "
+                                             "([0-9]+) more payload digits")))
+        << text;
+    const std::size_t digits = std::stoul(said[1]);
+
+    // Measured on the line: block 1 over-long, then (after the NAK) as it is.
+    TempDir dir;
+    const std::string link = (dir / "era1").string();
+    SimProcess sim({"--memory", (dir / "register").string(), "--link", link, "--block", "1",
+                    "--overlong", "1"});
+    ASSERT_NE(sim.FirstLine(5000), "");
+    RecordingOutput output;
+    Session session(output);
+    session.settings.ProgramDir = dir.Prefix();
+    session.settings.PortNumber = 95;
+    session.settings.TerminalText = "000001";
+    session.settings.NoDtr = true;
+    session.settings.RawDebug = true;  // the bytes of the line go to "rsdata"
+    session.command.CommandText = "/20-00/11/";
+    ::setenv("KASKOM_COM95", link.c_str(), 1);
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort());
+    port.StartRawTrace();
+    BlockProtocol(session, port).ReadSession(false);
+    port.StopRawTrace();
+    port.ClosePort();
+    const std::vector<std::string> blocks = TracedBlocks(dir.Read("rsdata"));
+    ASSERT_GE(blocks.size(), 4u);  // command packet, header, block 1 over-long, block 1 again
+    EXPECT_EQ(blocks[2].size() - blocks[3].size(), digits);
+
+    EXPECT_NE(
+        SourceFile("README.md")
+            .find("`--overlong N` stretches it by " + std::to_string(digits) + " payload digits"),
+        std::string::npos);
+    const std::string manual = SourceFile("man/kaskom-sim.1.md");
+    const std::size_t entry = manual.find("**\\--overlong**");
+    ASSERT_NE(entry, std::string::npos) << "kaskom-sim(1) lists --overlong";
+    EXPECT_NE(manual.find(std::to_string(digits), entry), std::string::npos);
 }
 
 TEST(SimProgram, FirmwareAndPluPricesShapeAFreshMemory) {

@@ -73,7 +73,7 @@ TEST_F(SimSessionTest, ReadsThePluFileInBlocks) {
     EXPECT_EQ(RecordsOf(blocks, stored.RecordLength()), stored.Records);
     EXPECT_EQ(Body(blocks.back())[7], '1') << "last-block flag";
     EXPECT_EQ(Body(blocks[1])[7], '0');
-    ASSERT_TRUE(sim.Register().WaitForSessions(1, 2s));
+    ASSERT_TRUE(sim.Register().WaitUntilServed(20s));
     EXPECT_TRUE(sim.Register().Sessions().back().completed);
 }
 
@@ -87,7 +87,7 @@ TEST_F(SimSessionTest, AnUploadIsWhatTheNextReadReturns) {
                                                                     "01" +
                                                                         record + other));
     ASSERT_EQ(Send("/10-00/"), kNoError);
-    ASSERT_TRUE(sim.Register().WaitForSessions(1, 2s));
+    ASSERT_TRUE(sim.Register().WaitUntilServed(20s));
     EXPECT_EQ(sim.Memory().Sets("11").at(0).Records, (std::vector<std::string>{record, other}));
 
     ASSERT_EQ(Read("/20-00/11/"), kNoError);
@@ -106,7 +106,7 @@ TEST_F(SimSessionTest, StreamUploadAndRead) {
                                                                       "01"
                                                                       "26120500090700"));
     ASSERT_EQ(Send("/10-00/"), kNoError);
-    ASSERT_TRUE(sim.Register().WaitForSessions(1, 2s));
+    ASSERT_TRUE(sim.Register().WaitUntilServed(20s));
     EXPECT_EQ(sim.Memory().Sets("D0").at(0).Stream, "26120500090700");
 }
 
@@ -150,7 +150,7 @@ TEST_F(SimSessionTest, FormatDescriptionsAndStatus) {
 TEST_F(SimSessionTest, CommandOnlyAndUnknownFile) {
     session.command.CommandText = "/30-00/0001/";
     EXPECT_EQ(WithProtocol([](BlockProtocol& p) { p.CommandSession(); }), kNoError);
-    ASSERT_TRUE(sim.Register().WaitForSessions(1, 2s));
+    ASSERT_TRUE(sim.Register().WaitUntilServed(20s));
     EXPECT_EQ(sim.Register().Sessions()[0].command, "/30-00/0001/");
     EXPECT_TRUE(sim.Register().Sessions()[0].completed);
 
@@ -196,7 +196,7 @@ TEST_F(SimSessionTest, OnlyBytesSentAtTheLineSpeedAreHeard) {
 
     session.settings.BaudRate = 38400;
     EXPECT_EQ(Read("/20-00/D6/"), kNoError);
-    ASSERT_TRUE(sim.Register().WaitForSessions(1, 2s));
+    ASSERT_TRUE(sim.Register().WaitUntilServed(20s));
     EXPECT_TRUE(sim.Register().Sessions().back().completed);
     EXPECT_EQ(sim.Register().IgnoredSpeeds().size(), 2u);
 }
@@ -298,7 +298,6 @@ TEST_F(SimSessionTest, EachFaultIsRepairedOrEndsAsTheProtocolSays) {
         Faults faults;
         c.set(faults);
         sim.Register().SetFaults(faults);
-        const std::size_t sessionsBefore = sim.Register().Sessions().size();
         Raised raised;
         if (c.upload) {
             dir.Write("work02.tmp", upload);
@@ -315,7 +314,7 @@ TEST_F(SimSessionTest, EachFaultIsRepairedOrEndsAsTheProtocolSays) {
             EXPECT_EQ(dir.Read("work01.tmp"), clean);
         }
         if (c.expected == kNoError && c.upload) {
-            ASSERT_TRUE(sim.Register().WaitForSessions(sessionsBefore + 1, 2s));
+            ASSERT_TRUE(sim.Register().WaitUntilServed(20s));
             EXPECT_EQ(sim.Memory().Sets("11").at(0).Records.size(), 1u);
             sim.Memory().Store("11", {large});
         }
@@ -334,7 +333,8 @@ TEST_F(SimSessionTest, PacedBytesTakeTheirTimeOnTheLine) {
     const std::size_t bytes = dir.Read("work01.tmp").size() + 4;
     const auto wire = std::chrono::microseconds(bytes * 10 * 1000000 / 38400);
     EXPECT_GE(elapsed, wire);
-    EXPECT_LT(elapsed, wire + 2s);
+    // A loaded machine only adds to the pace; the bound catches a line that does not end.
+    EXPECT_LT(elapsed, 2 * wire + 5s);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The editor in the window: loading, saving, the save question, find and replace.
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTest>
+#include <QTextBlock>
 
 #include "failing_writes.h"
 #include "window_fixture.h"
@@ -53,6 +55,101 @@ TEST_F(WindowTest, Utf16FilesLoadAsTextAndSaveAsCp1250) {
     ASSERT_TRUE(window->SaveTo(Path("u.cmd")));
     EXPECT_EQ(dir.Read("u.cmd"), "K\xF9\xF2\r\n\xE8");
     EXPECT_FALSE(window->LowerEditor()->document()->isModified());
+}
+
+/// Types `text` key by key, as a keyboard with those letters would.
+void KeyIn(Editor* editor, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+/// The Unicode text of CP1250 bytes, by the C library's converter.
+QString FromCp1250(const std::string& bytes) {
+    iconv_t cd = ::iconv_open("UTF-8", "WINDOWS-1250");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(bytes.size() * 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    EXPECT_NE(::iconv(cd, &in, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1));
+    ::iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return QString::fromStdString(out);
+}
+
+TEST_F(WindowTest, EveryByteSurvivesOpenEditAndSave) {
+    // A downloaded PLU line with 0xA0 (the register's "á") and every byte value after it.
+    std::string bytes = "0000000000000001,\"K\xA0VA            \",+00002500\r\n";
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    dir.Write("P_PLU.dat", bytes);
+    ASSERT_TRUE(window->OpenInEditor(Path("P_PLU.dat")));
+    Editor* editor = window->LowerEditor();
+    EXPECT_FALSE(editor->document()->firstBlock().text().contains(QLatin1String("K VA")))
+        << "0xA0 shows unlike a space";
+    window->ReplaceAll("2500", "2600");  // change the price, then Ctrl+S
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    std::string expected = bytes;
+    expected.replace(expected.find("2500"), 4, "2600");
+    EXPECT_EQ(dir.Read("P_PLU.dat"), expected);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(WindowTest, EveryCp1250CharacterTypedSavesAsItsByte) {
+    std::string bytes;
+    for (int b = 0x20; b < 0x100; ++b) {
+        if (b == 0x7F || b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98) continue;
+        bytes.push_back(static_cast<char>(b));
+    }
+    window->LowerEditor()->insertPlainText(FromCp1250(bytes));
+    ASSERT_TRUE(window->SaveTo(Path("all.txt")));
+    EXPECT_EQ(dir.Read("all.txt"), bytes);
+
+    // Czech typed on the keyboard.
+    window->Action("new")->trigger();
+    KeyIn(window->LowerEditor(), QString::fromUtf8("Žluťoučký kůň"));
+    QTest::keyClick(window->LowerEditor(), Qt::Key_Return);
+    KeyIn(window->LowerEditor(), QString::fromUtf8("úpěl ďábelské ódy"));
+    ASSERT_TRUE(window->SaveTo(Path("typed.txt")));
+    EXPECT_EQ(
+        dir.Read("typed.txt"),
+        "\x8El\x75\x9Do\x75\xE8k\xFD k\xF9\xF2\r\n\xFAp\xECl \xEF\xE1\x62\x65lsk\xE9 \xF3\x64y");
+}
+
+TEST_F(WindowTest, MixedLineEndsAreKeptLineByLine) {
+    dir.Write("mixed.txt", "a\r\nb\nc\rd\r\n");
+    ASSERT_TRUE(window->OpenInEditor(Path("mixed.txt")));
+    Editor* editor = window->LowerEditor();
+    QTextCursor cursor(editor->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText("x");  // "bx" keeps its LF
+    cursor.setPosition(editor->document()->findBlockByNumber(2).position() + 1);
+    cursor.insertText("\nnew");  // "c" keeps its CR; the new line takes the file's CR LF
+    ASSERT_TRUE(window->SaveTo(Path("mixed.txt")));
+    EXPECT_EQ(dir.Read("mixed.txt"), "a\r\nbx\nc\rnew\r\nd\r\n");
+}
+
+TEST_F(WindowTest, CharactersCp1250LacksAreNamedBeforeSaving) {
+    dir.Write("job.cmd", "old");
+    ASSERT_TRUE(window->OpenInEditor(Path("job.cmd")));
+    Type(window->LowerEditor(), QString::fromUtf8("cena €\nkus 日"));
+    boxes.Answer(QMessageBox::Cancel);
+    EXPECT_FALSE(window->SaveTo(Path("job.cmd")));
+    EXPECT_EQ(dir.Read("job.cmd"), "old");
+    EXPECT_TRUE(window->LowerEditor()->document()->isModified());
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(
+        boxes.Texts()[0].contains(QString::fromUtf8("„日“ (U+65e5) na řádku 2, ve sloupci 5")))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_FALSE(boxes.Texts()[0].contains(QString::fromUtf8("€")));
+
+    boxes.Answer(QMessageBox::Save);
+    EXPECT_TRUE(window->SaveTo(Path("job.cmd")));
+    EXPECT_EQ(dir.Read("job.cmd"), "cena \x80\r\nkus ?");
+    EXPECT_EQ(boxes.Texts().size(), 2);
 }
 
 TEST_F(WindowTest, FindIsCaseSensitiveFromTheSelection) {
@@ -150,6 +247,16 @@ TEST_F(WindowTest, FormFilesOpenInTheSplitView) {
     EXPECT_EQ(window->UpperEditor()->toPlainText(), "FORM\n");
     EXPECT_EQ(window->LowerEditor()->toPlainText(), "DATA\n");
     EXPECT_EQ(window->CurrentFile(), Path("p.dat"));
+
+    // A form without its data file changes nothing.
+    dir.Write("q.frm", "OTHER\r\n");
+    EXPECT_FALSE(window->OpenInEditor(Path("q.frm")));
+    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8("Nemohu otevřít soubor q.dat!")});
+    EXPECT_TRUE(window->SplitView());
+    EXPECT_EQ(window->UpperEditor()->toPlainText(), "FORM\n");
+    EXPECT_EQ(window->LowerEditor()->toPlainText(), "DATA\n");
+    EXPECT_EQ(window->CurrentFile(), Path("p.dat"));
+
     window->Action("new")->trigger();
     EXPECT_FALSE(window->SplitView());
 }

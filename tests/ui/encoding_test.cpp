@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "failing_writes.h"
 #include "support/temp_dir.h"
@@ -69,21 +71,53 @@ TEST_F(EditorFileTest, Utf16WithEitherMarkLoadsAsCp1250) {
     EXPECT_EQ(LoadEditorFile(Path("plain.txt")).text, std::string("K\0o\x01", 4));
 }
 
-TEST_F(EditorFileTest, LineEndsAreKeptThroughTheEditor) {
+TEST(EditorLinesTest, EachLineKeepsItsOwnEnd) {
     struct Case {
         std::string file;
-        LineEnd end;
+        std::vector<std::pair<std::string, LineEnd>> lines;
+        LineEnd first;
     };
-    const Case cases[] = {{"a\r\nb\r\n", LineEnd::CrLf},
-                          {"a\nb\n", LineEnd::Lf},
-                          {"a\rb\r", LineEnd::Cr},
-                          {"ab", LineEnd::CrLf}};
+    using enum LineEnd;
+    const Case cases[] = {
+        {"a\r\nb\nc\rd\r\n", {{"a", CrLf}, {"b", Lf}, {"c", Cr}, {"d", CrLf}, {"", None}}, CrLf},
+        {"a\rb\r\n", {{"a", Cr}, {"b", CrLf}, {"", None}}, Cr},
+        {"\n\r\r\n", {{"", Lf}, {"", Cr}, {"", CrLf}, {"", None}}, Lf},
+        {"ab", {{"ab", None}}, CrLf},
+        {"", {{"", None}}, CrLf},
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(DetectLineEnd(c.file), c.end) << c.file;
-        const std::string shown = ToEditorLines(c.file);
-        EXPECT_EQ(shown.find('\r'), std::string::npos);
-        EXPECT_EQ(FromEditorLines(shown, c.end), c.file);
+        SCOPED_TRACE(c.file);
+        const std::vector<FileLine> lines = SplitFileLines(c.file);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].bytes, c.lines[i].first);
+            EXPECT_EQ(lines[i].end, c.lines[i].second);
+            joined += lines[i].bytes + std::string(LineEndBytes(lines[i].end));
+        }
+        EXPECT_EQ(joined, c.file);
+        EXPECT_EQ(DetectLineEnd(c.file), c.first);
     }
+}
+
+TEST(EditorLinesTest, EveryByteIsOneCharacterThatSavesAsIt) {
+    for (int b = 0; b < 256; ++b) {
+        const char16_t shown = ShownChar(static_cast<unsigned char>(b));
+        EXPECT_EQ(FileByteOf(shown), static_cast<char>(b)) << b;
+    }
+    // Bytes an editor would hide or change are shown as visible stand-ins.
+    EXPECT_EQ(ShownChar(0x00), u'\u2400');
+    EXPECT_EQ(ShownChar(0x1B), u'\u241B');
+    EXPECT_EQ(ShownChar(0x7F), u'\u2421');
+    EXPECT_EQ(ShownChar(0xA0), u'\u2423');
+    EXPECT_EQ(ShownChar('\t'), u'\t');
+    EXPECT_EQ(ShownChar(0xE1), u'\u00E1');
+    // A typed no-break space is the same byte; what CP1250 lacks has none.
+    EXPECT_EQ(FileByteOf(0xA0), '\xA0');
+    EXPECT_EQ(FileByteOf(U'?'), '?');
+    EXPECT_EQ(FileByteOf(U'\u65E5'), std::nullopt);
+    EXPECT_EQ(FileByteOf(U'\u2028'), std::nullopt);
+    EXPECT_EQ(FileByteOf(U'\U0001F600'), std::nullopt);
 }
 
 TEST_F(EditorFileTest, SaveReplacesTheFileWhole) {

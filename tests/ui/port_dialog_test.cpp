@@ -28,7 +28,7 @@ TEST_F(RewriteTest, PresetsComeFromTimdCmx) {
         auto* port = static_cast<PortDialog*>(dialog);
         presets = port->Chosen();
         EXPECT_EQ(port->PortList()->count(), 99);
-        EXPECT_EQ(port->PortList()->itemText(98), "COM99");
+        EXPECT_TRUE(port->PortList()->itemText(98).startsWith("COM99 "));
         EXPECT_EQ(port->SpeedList()->itemText(2), "19.2k");
         EXPECT_EQ(dialog->windowTitle(), "Nastav port a rychlost");
         dialog->reject();

@@ -20,7 +20,7 @@ namespace {
 
 QPushButton* ButtonNamed(QDialog* dialog, const QString& text) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
+        if (button->text().remove('&') == text) return button;
     return nullptr;
 }
 
@@ -32,7 +32,9 @@ TEST(PeriodDialogTest, CarriesItsTextsAndOpensOnThePreset) {
     EXPECT_TRUE(labels.contains("Od:")) << labels.join('|').toStdString();
     EXPECT_TRUE(labels.contains("Do:"));
     QStringList buttons;
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        buttons << button->text().remove('&');
+    }
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{"Cancel", QString::fromUtf8("Celý žurnál"), "OK"}));
     EXPECT_EQ(dialog.findChildren<QDateEdit*>().size(), 2);

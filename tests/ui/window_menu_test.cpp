@@ -98,7 +98,7 @@ TEST_F(WindowTest, JournalVerificationShowsItsVerdict) {
     chosen = Path("missing.txt");  // a file that cannot be opened counts as a fault
     window->Action("verifyJournal")->trigger();
     EXPECT_EQ(boxes.Texts(),
-              (QStringList{"Soubor žurnálu je v pořádku.", "Soubor žurnálu je porušen."}));
+              (QStringList{"Soubor neobsahuje žádný úsek žurnálu.", "Soubor žurnálu je porušen."}));
 }
 
 }  // namespace

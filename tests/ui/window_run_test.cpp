@@ -1,6 +1,8 @@
 // Running command files from the window, and how a run through the window program ends.
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "app/program_parts.h"
@@ -72,29 +74,60 @@ TEST_F(RunTest, CtrlORunsTheChosenCommandFileAgainstTheRegister) {
     EXPECT_FALSE(session.exit.Code().has_value());  // the window stays open
 }
 
-TEST_F(RunTest, CommunicateFailuresEndTheProgram) {
+TEST_F(RunTest, SlipsInChoosingACommandFileKeepTheWindowOpen) {
     struct Case {
+        const char* action;
         const char* chosen;  ///< nothing: "Komunikuj!" without a command file
+        std::uint32_t code;
         std::uint32_t place;
     };
-    for (const Case c : {Case{nullptr, 1}, Case{"job.txt", 3}}) {
-        QtOutput out;
-        Session run(out);
-        run.settings.ProgramDir = dir.Prefix();
-        run.settings.WindowShown = true;
-        MainWindow w(run, out);
-        w.SetFileChooser(
-            [&](QWidget*, const FileChoice&) { return Path(c.chosen ? c.chosen : ""); });
-        dir.Write("job.txt", kJob);
-        w.Action(c.chosen ? "openAndCommunicate" : "communicate")->trigger();
-        // The job runs on the job runner; the window turns meanwhile.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.transfer.runner.Running(); }, 10000));
-        EXPECT_EQ(run.exit.Code(), 50) << c.place;
-        EXPECT_EQ(run.settings.ErrorPlace, c.place);
-        EXPECT_EQ(dir.Read("err"), "1");
-        out.Close();
+    const Case cases[] = {
+        {"communicate", nullptr, 50, 1},
+        {"openAndCommunicate", "job.txt", 50, 3},  // through "Všechny soubory"
+        {"communicate", "gone.cmd", 30, 1},        // chosen, then removed
+    };
+    dir.Write("job.txt", kJob);
+    int boxesSeen = 0;
+    for (const Case& c : cases) {
+        // Twice each: the error end is ready again after a slip.
+        for (int round = 0; round < 2; ++round) {
+            if (c.chosen != nullptr) {
+                session.settings.CommandFileName = c.chosen;
+                chosen = Path(c.chosen);
+            }
+            std::remove(Path("err").toLocal8Bit().constData());
+            window->Action(c.action)->trigger();
+            // The job runs on the job runner; the window turns meanwhile.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !session.transfer.runner.Running(); }, 10000));
+            EXPECT_FALSE(session.exit.Code().has_value()) << c.code << "/" << c.place;
+            EXPECT_EQ(session.settings.ErrorCode, c.code);
+            EXPECT_EQ(session.settings.ErrorPlace, c.place);
+            EXPECT_EQ(dir.Read("err"), "1");
+            EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
+            EXPECT_EQ(LastOutcome(dir.Read("error.log")).substr(0, 3),
+                      std::to_string(c.code) + ",");
+            ASSERT_EQ(boxes.Texts().size(), ++boxesSeen);
+            EXPECT_TRUE(boxes.Texts().back().startsWith(
+                QStringLiteral("Chyba %1, %2,").arg(c.code).arg(c.place)))
+                << boxes.Texts().back().toStdString();
+        }
     }
-    EXPECT_EQ(boxes.Texts().size(), 2);  // each failure showed its box
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(RunTest, ACommandFileOutsideTheProgramDirectoryIsNotRun) {
+    std::filesystem::create_directory(dir / "elsewhere");
+    dir.Write("elsewhere/t.cmd", kJob);
+    dir.Write("t.cmd", kJob);  // the file of that name that would run instead
+    chosen = Path("elsewhere/t.cmd");
+    window->Action("openAndCommunicate")->trigger();
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromUtf8("není v adresáři programu")))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_FALSE(session.transfer.runner.Running());
+    EXPECT_FALSE(dir.Exists("tk"));  // no job started
+    EXPECT_EQ(window->windowTitle(), "Komunikace s ER-A280N/F");
+    EXPECT_FALSE(session.exit.Code().has_value());
 }
 
 /// The whole window program, as kaskom-gui runs it.
@@ -116,6 +149,15 @@ TEST(WindowProgramTest, WorkerFailureShowsItsBoxThenEndsWithItsCode) {
     EXPECT_TRUE(boxes.Texts()[0].startsWith("Chyba 92")) << boxes.Texts()[0].toStdString();
     EXPECT_EQ(dir.Read("err"), "1");
     EXPECT_TRUE(dir.Exists("timd.cmx"));  // the built-in command files were written
+}
+
+TEST(WindowProgramTest, BackgroundRunStillEndsOnAMissingCommandFile) {
+    TempDir dir;
+    BoxWatcher boxes;
+    EXPECT_EQ(RunProgramWithWindow({dir.Prefix() + "kaskom", "missing.cmd", "/window"}), 30);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("Chyba 30, 1,")) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(dir.Read("err"), "1");
 }
 
 TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {

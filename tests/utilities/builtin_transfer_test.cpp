@@ -38,10 +38,7 @@ TEST(BuiltInTransferTable, EachUtilityHasItsTimeoutAndRules) {
 
 class BuiltInTransferTest : public ::testing::Test, public test::UtilityFixture {
   protected:
-    BuiltInTransferTest() {
-        WriteCommandFiles();
-        context.transferTimeout = milliseconds(300);
-    }
+    BuiltInTransferTest() { WriteCommandFiles(); }
 };
 
 TEST_F(BuiltInTransferTest, CompletedJobRestoresTheSwitches) {
@@ -69,7 +66,8 @@ TEST_F(BuiltInTransferTest, ClockJobInSingleActionModeRequestsExitZero) {
 TEST_F(BuiltInTransferTest, TimeOutLeavesTheSwitchesOfTheJob) {
     s.RunCommandFile = true;
     s.Debug = true;
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(RunUtilityTransfer(context, "taxu.cmx"), TransferOutcome::TimedOut);
     EXPECT_FALSE(s.RunCommandFile);
     EXPECT_FALSE(s.Debug);
@@ -79,7 +77,8 @@ TEST_F(BuiltInTransferTest, TimeOutLeavesTheSwitchesOfTheJob) {
 }
 
 TEST_F(BuiltInTransferTest, ReadTimeOutRaises109Place2) {
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(test::FailureOf([&] { RunUtilityRead(context, "keyatbu.cmx"); }),
               (test::Raised{109, 2}));
 }

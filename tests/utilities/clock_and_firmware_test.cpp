@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "core/error.h"
 #include "support/failure_of.h"
 #include "utility_fixture.h"
 
@@ -29,7 +33,6 @@ class ClockAndFirmwareTest : public ::testing::Test, public test::UtilityFixture
   protected:
     ClockAndFirmwareTest() {
         WriteCommandFiles();
-        context.transferTimeout = std::chrono::milliseconds(300);
         context.clock = [] { return Time(2026, 12, 5, 9, 7); };
     }
 };
@@ -41,8 +44,36 @@ TEST_F(ClockAndFirmwareTest, ClockIsSent) {
     EXPECT_EQ(output.Messages(), std::vector<std::string>{"Čas je v pokladně."});
 }
 
+TEST_F(ClockAndFirmwareTest, TimeFileThatCannotBeCreatedSaysSoOnlyWithDebug) {
+    std::filesystem::create_directory(dir / "p_time.dat");  // takes the file's name
+    struct Case {
+        bool debug;
+        bool window;
+        bool shown;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, true, false}}) {
+        SCOPED_TRACE(c.debug);
+        s.Debug = c.debug;
+        s.WindowShown = c.window;
+        const std::size_t before = output.Messages().size();
+        try {
+            SendClock(context);
+        } catch (const Failure&) {
+            // the transfer has no time file to send; only the messages before it count here
+        }
+        std::vector<std::string> messages = output.Messages();
+        messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(before));
+        const auto has = [&](const std::string& text) {
+            return std::find(messages.begin(), messages.end(), text) != messages.end();
+        };
+        EXPECT_EQ(has("Nepodarilo se otevrit soubor data a casu."), c.shown);
+        EXPECT_FALSE(has("\nNepodarilo se zapsat do souboru data a casu."));
+    }
+}
+
 TEST_F(ClockAndFirmwareTest, ClockTimeOutEndsWith38) {
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(test::FailureOf([&] { SendClock(context); }), (test::Raised{38, 33}));
 }
 
@@ -93,7 +124,8 @@ TEST_F(ClockAndFirmwareTest, KeyAttributesCommandFileMustBeBesideTheProgram) {
 }
 
 TEST_F(ClockAndFirmwareTest, ReadTimeOutEndsWith109) {
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(test::FailureOf([&] { DetectFirmware(context); }), (test::Raised{109, 2}));
 }
 

@@ -1,6 +1,8 @@
 #include "utilities/journal_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,46 @@ TEST_F(JournalCheckTest, OneLinePerSectionAndTheExitCode) {
     EXPECT_EQ(Verify({dir.Path().string()}).code, 2);  // a directory is no journal
 }
 
+TEST_F(JournalCheckTest, FifoIsRefusedAtOnceAndStandardInputIsReadInOrder) {
+    // No writer: an open that waited for one would never return.
+    ASSERT_EQ(::mkfifo(Path("fifo.txt").c_str(), 0644), 0);
+    EXPECT_EQ(Verify({Path("fifo.txt")}).code, 2);
+
+    const std::string journal = Section("05.12.2026, 09:07", "abc", kAbcDigest);
+    for (const std::string name : {"-", "/dev/stdin"}) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ASSERT_EQ(::write(pipeEnds[1], journal.data(), journal.size()),
+                  static_cast<ssize_t>(journal.size()));
+        ::close(pipeEnds[1]);
+        const int savedInput = ::dup(STDIN_FILENO);
+        ::dup2(pipeEnds[0], STDIN_FILENO);
+        ::close(pipeEnds[0]);
+        const CliRun run = Verify({name});
+        ::dup2(savedInput, STDIN_FILENO);
+        ::close(savedInput);
+        EXPECT_EQ(run.code, 0) << name << run.err;
+        EXPECT_EQ(run.out, name + ":2: Přidáno 05.12.2026, 09:07: intact\n");
+    }
+}
+
+TEST_F(JournalCheckTest, BytesWithoutAnySectionAreNoSectionsAndNotIntact) {
+    dir.Write("text.txt", "just some text\r\n");
+    dir.Write("zeros.bin", std::string(4096, '\0'));
+    for (const std::string& path : {Path("zeros.bin"), Path("text.txt")}) {
+        SCOPED_TRACE(path);
+        const CliRun run = Verify({path});
+        EXPECT_EQ(run.out, path + ": no sections\n");
+        EXPECT_EQ(run.code, 1);  // nothing here is a journal: not intact
+    }
+    // Bytes after an intact section that start no further section still break the file.
+    dir.Write("tail.txt", Section("05.12.2026, 09:07", "abc", kAbcDigest) + "garbage");
+    const CliRun tail = Verify({Path("tail.txt")});
+    EXPECT_EQ(tail.code, 1);
+    EXPECT_NE(tail.out.find(":2: Přidáno 05.12.2026, 09:07: intact\n"), std::string::npos);
+    EXPECT_NE(tail.out.find(": broken"), std::string::npos) << tail.out;
+}
+
 TEST_F(JournalCheckTest, TruncatedOrOverlongSignatureIsBroken) {
     const std::string first = Section("05.12.2026, 09:07", "abc", kAbcDigest);
     struct Case {
@@ -97,12 +139,15 @@ TEST_F(JournalCheckTest, TruncatedOrOverlongSignatureIsBroken) {
 TEST_F(JournalCheckTest, MenuEntryShowsTheVerdict) {
     dir.Write("good.txt", Section("05.12.2026, 09:07", "abc", kAbcDigest));
     dir.Write("bad.txt", Section("05.12.2026, 09:07", "abc", kEmptyDigest));
-    dialogs.files = {Path("good.txt"), Path("bad.txt"), std::nullopt};
-    EXPECT_TRUE(VerifyJournalFromMenu(context));
-    EXPECT_TRUE(VerifyJournalFromMenu(context));
+    dir.Write("empty.txt", "");
+    dialogs.files = {Path("good.txt"), Path("bad.txt"), Path("empty.txt"), "/dev/zero",
+                     std::nullopt};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(VerifyJournalFromMenu(context));
     EXPECT_FALSE(VerifyJournalFromMenu(context));
-    EXPECT_EQ(output.Messages(), (std::vector<std::string>{"Soubor žurnálu je v pořádku.",
-                                                           "Soubor žurnálu je porušen."}));
+    EXPECT_EQ(output.Messages(), (std::vector<std::string>{
+                                     "Soubor žurnálu je v pořádku.", "Soubor žurnálu je porušen.",
+                                     "Soubor neobsahuje žádný úsek žurnálu.",
+                                     "Soubor neobsahuje žádný úsek žurnálu."}));
     EXPECT_EQ(dialogs.fileRequests[0].filters[0].label, "Soubory žurnálu");
     EXPECT_EQ(dialogs.fileRequests[0].startDirectory, dir.Prefix());
 }

@@ -23,10 +23,7 @@ std::string PluLine(const std::string& capacity, const std::string& layout) {
 
 class PluAnalysisTest : public ::testing::Test, public test::UtilityFixture {
   protected:
-    PluAnalysisTest() {
-        WriteCommandFiles();
-        context.transferTimeout = std::chrono::milliseconds(300);
-    }
+    PluAnalysisTest() { WriteCommandFiles(); }
 };
 
 TEST_F(PluAnalysisTest, ReportsPricesAndCapacity) {
@@ -61,7 +58,8 @@ TEST_F(PluAnalysisTest, OtherPriceLayoutOrNoPluLineEndsWith46) {
 }
 
 TEST_F(PluAnalysisTest, ReadTimeOutEndsWith109) {
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(test::FailureOf([&] { AnalysePlu(context); }), (test::Raised{109, 2}));
 }
 

@@ -64,6 +64,34 @@ TEST_F(PluSalesTest, ReceiptsOfThePeriodBecomeTheSalesFiles) {
                                         "Byl vytvořen soubor S_PLU.DAT.\nSoučet částek je 3250."}));
 }
 
+TEST_F(PluSalesTest, EveryPercentLineAddsToTheLastItem) {
+    dir.Write("P_PLU.DAT", "0000000000000005,\"CHLEB           \"\r\n");
+    struct Case {
+        const char* what;
+        std::string lines;  ///< after a sale of 39.90 by code 3
+        const char* sales;
+    };
+    const Case cases[] = {
+        {"two discounts", J("SLEVA          10%       -3.99") + J("SLEVA           5%       -1.80"),
+         "0000000000000003,+00000003411,+000000001\r\n"},
+        {"discount, then surcharge",
+         J("SLEVA          10%       -3.99") + J("PRIRAZKA       20%        7.98"),
+         "0000000000000003,+00000004389,+000000001\r\n"},
+        {"discount, then the next sale",
+         J("SLEVA          10%       -3.99") + J("2x                       10.00") +
+             J("CHLEB           "),
+         "0000000000000003,+00000003591,+000000001\r\n"
+         "0000000000000005,+00000001000,+000000002\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Regenerate(Header("05.12.2026", "09:07") + J("1x                       39.90") + J("3 #") +
+                       J("CHLEB KMINOVY   ") + c.lines + J("CELKEM                   00.00") + kEnd,
+                   Whole());
+        EXPECT_EQ(dir.Read("S_PLU.DAT"), c.sales);
+    }
+}
+
 TEST_F(PluSalesTest, WholeJournalAndTheKeptPeriod) {
     dir.Write("P_PLU.DAT", "0000000000000077,\"CHLEB           \"\r\n");
     const std::string journal = Header("01.01.2020", "00:00") + J("2x 25.00") +

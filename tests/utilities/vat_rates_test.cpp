@@ -33,7 +33,6 @@ class VatRatesTest : public ::testing::Test, public test::UtilityFixture {
   protected:
     VatRatesTest() {
         WriteCommandFiles();
-        context.transferTimeout = std::chrono::milliseconds(300);
         context.findRegister = [this](Session&) { ++searches; };
         reg.memory["P_TRNTX"] = kTexts;
         for (const char* rate : {"00", "14", "20", "00", "00", "00", "14", "20"}) {
@@ -73,6 +72,9 @@ TEST_F(VatRatesTest, MissingFileStopsBeforeSending) {
 TEST_F(VatRatesTest, SendTimeOutKeepsTheEditedFiles) {
     reg.hold = true;
     reg.holdDigit = '1';
+    // The read before the send is not held: it must end well within the time-out even on
+    // a loaded machine; the held send then waits all of it.
+    context.transferTimeout = std::chrono::milliseconds(3000);
     EXPECT_EQ(ChangeVatRates(context, {}), 0);
     EXPECT_EQ(output.Messages(),
               std::vector<std::string>{
@@ -81,7 +83,8 @@ TEST_F(VatRatesTest, SendTimeOutKeepsTheEditedFiles) {
 }
 
 TEST_F(VatRatesTest, ReadTimeOutEndsWith109) {
-    reg.hold = true;
+    reg.hold = true;  // every command: the short time-out cannot cut a transfer short
+    context.transferTimeout = std::chrono::milliseconds(300);
     EXPECT_EQ(test::FailureOf([&] { ChangeVatRates(context, {}); }), (test::Raised{109, 2}));
 }
 

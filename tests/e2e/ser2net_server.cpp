@@ -1,0 +1,196 @@
+#include "ser2net_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kaskom::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int Listen(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int ConnectLocal(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+/// Waits until `file` in `dir` holds something (written and closed).
+bool WaitForContent(const std::filesystem::path& dir, const std::string& file,
+                    std::chrono::milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0) return false;
+    ::inotify_add_watch(watch, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    bool found = false;
+    for (;;) {
+        std::error_code error;
+        if (std::filesystem::file_size(dir / file, error) > 0 && !error) {
+            found = true;
+            break;
+        }
+        pollfd entry{watch, POLLIN, 0};
+        if (::poll(&entry, 1, MillisecondsLeft(deadline)) <= 0) break;
+        std::array<char, 4096> events{};
+        if (::read(watch, events.data(), events.size()) < 0) break;
+    }
+    ::close(watch);
+    return found;
+}
+
+}  // namespace
+
+std::uint16_t FreeTcpPort() {
+    std::uint16_t port = 0;
+    const int fd = Listen(port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+std::filesystem::path FindSer2net() {
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    path += ":/usr/sbin:/sbin";
+    std::istringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / "ser2net";
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+Ser2net::Ser2net(const std::filesystem::path& dir, const std::string& device) : dir_(dir) {
+    const std::filesystem::path program = FindSer2net();
+    if (program.empty()) return;
+    // Two ports held at once, so that they differ.
+    const int first = Listen(rfc2217_);
+    const int second = Listen(tcp_);
+    if (first >= 0) ::close(first);
+    if (second >= 0) ::close(second);
+    std::ofstream(dir / "ser2net.yaml")
+        << "%YAML 1.1\n---\n"
+        << "connection: &rfc2217\n"
+        << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << rfc2217_ << "\n"
+        << "  connector: serialdev," << device << ",38400o71,local\n"
+        << "  options:\n    chardelay: false\n"
+        << "connection: &raw\n"
+        << "  accepter: tcp,127.0.0.1," << tcp_ << "\n"
+        << "  connector: serialdev," << device << ",38400o71,local\n"
+        << "  options:\n    chardelay: false\n";
+    std::filesystem::remove(dir / "ser2net.pid");
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{program.string(), "-n", "-u", "-c",
+                                 (dir / "ser2net.yaml").string(), "-P",
+                                 (dir / "ser2net.pid").string()},
+        (dir / "ser2net.log").string());
+    listening_ = WaitForContent(dir, "ser2net.pid", 10s);
+}
+
+Ser2net::~Ser2net() = default;
+
+std::string Ser2net::Log() const {
+    std::ifstream in(dir_ / "ser2net.log");
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TcpTap::TcpTap(std::uint16_t serverPort, std::size_t threshold)
+    : listener_(Listen(port_)),
+      flowing_(::eventfd(0, EFD_CLOEXEC)),
+      quit_(::eventfd(0, EFD_CLOEXEC)),
+      threshold_(threshold),
+      thread_([this, serverPort] { Relay(serverPort); }) {}
+
+TcpTap::~TcpTap() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(quit_, &one, sizeof one);
+    thread_.join();
+    for (const int fd : {listener_, flowing_, quit_}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+std::string TcpTap::Url(std::string_view scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+}
+
+bool TcpTap::WaitForServerBytes(std::chrono::milliseconds wait) {
+    pollfd entry{flowing_, POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(wait.count())) == 1;
+}
+
+void TcpTap::Relay(std::uint16_t serverPort) {
+    pollfd first[2] = {{listener_, POLLIN, 0}, {quit_, POLLIN, 0}};
+    if (::poll(first, 2, -1) <= 0 || first[1].revents != 0) return;
+    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int server = ConnectLocal(serverPort);
+    std::size_t fromServer = 0;
+    bool clientOpen = client >= 0;
+    bool serverOpen = server >= 0;
+    if (!serverOpen && clientOpen) ::shutdown(client, SHUT_WR);
+    while (clientOpen || serverOpen) {
+        pollfd fds[3] = {{clientOpen ? client : -1, POLLIN, 0},
+                         {serverOpen ? server : -1, POLLIN, 0},
+                         {quit_, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0 || fds[2].revents != 0) break;
+        std::array<char, 4096> buffer{};
+        for (int side = 0; side < 2; ++side) {
+            if (fds[side].revents == 0) continue;
+            const int from = side == 0 ? client : server;
+            const int to = side == 0 ? server : client;
+            const ssize_t n = ::read(from, buffer.data(), buffer.size());
+            if (n <= 0) {
+                (side == 0 ? clientOpen : serverOpen) = false;
+                if (to >= 0) ::shutdown(to, SHUT_WR);
+                continue;
+            }
+            if (to >= 0) ::send(to, buffer.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL);
+            if (side == 1 && fromServer < threshold_ &&
+                (fromServer += static_cast<std::size_t>(n)) >= threshold_) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const ssize_t w = ::write(flowing_, &one, sizeof one);
+            }
+        }
+    }
+    if (client >= 0) ::close(client);
+    if (server >= 0) ::close(server);
+}
+
+}  // namespace kaskom::test

@@ -1,0 +1,71 @@
+// Ser2net: Debian's serial device server, run for one test between kaskom and the simulator.
+//
+// It serves one device (the simulator's pseudo-terminal) on two ports of 127.0.0.1 chosen
+// free at run time: "telnet(rfc2217)" and raw "tcp", with the line set up as 38400o71 as a
+// shop would set it for the register. The constructor returns once ser2net listens (it
+// writes its pid file after its accepters are up); a missing ser2net fails the test.
+// TcpTap sits between kaskom and a server and tells when the server's bytes are flowing.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+
+namespace kaskom::test {
+
+/// A TCP port of 127.0.0.1 that was free a moment ago.
+std::uint16_t FreeTcpPort();
+
+/// The ser2net program, or an empty path when it is not installed.
+std::filesystem::path FindSer2net();
+
+class Ser2net {
+  public:
+    /// Starts ser2net for `device`, with its files in `dir`. Check Listening() afterwards.
+    Ser2net(const std::filesystem::path& dir, const std::string& device);
+    ~Ser2net();
+
+    bool Listening() const { return listening_; }
+    std::uint16_t Rfc2217Port() const { return rfc2217_; }
+    std::string Rfc2217Url() const { return "rfc2217://127.0.0.1:" + std::to_string(rfc2217_); }
+    std::string TcpUrl() const { return "tcp://127.0.0.1:" + std::to_string(tcp_); }
+    /// Ends ser2net (SIGTERM) and waits for it.
+    void Stop() { process_.reset(); }
+    std::string Log() const;
+
+  private:
+    std::filesystem::path dir_;
+    std::uint16_t rfc2217_ = 0;
+    std::uint16_t tcp_ = 0;
+    std::unique_ptr<BackgroundProcess> process_;
+    bool listening_ = false;
+};
+
+/// Forwards one connection from its own port to `serverPort`; WaitForServerBytes returns
+/// once `threshold` bytes came from the server. When one side closes, the other is told.
+class TcpTap {
+  public:
+    TcpTap(std::uint16_t serverPort, std::size_t threshold);
+    ~TcpTap();
+
+    std::string Url(std::string_view scheme) const;
+    bool WaitForServerBytes(std::chrono::milliseconds wait);
+
+  private:
+    void Relay(std::uint16_t serverPort);
+
+    std::uint16_t port_ = 0;  ///< set by the listener's initialiser, so declared first
+    int listener_ = -1;
+    int flowing_ = -1;  ///< eventfd
+    int quit_ = -1;     ///< eventfd
+    std::size_t threshold_;
+    std::thread thread_;
+};
+
+}  // namespace kaskom::test

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# debian_packages_test.sh SOURCE-DIR BUILD-DIR VERSION
+#
+# scripts/package.sh builds the Debian packages (once per change: its build directory
+# BUILD-DIR/deb/obj is kept, so a rerun compiles only what changed). Then:
+# - lintian finds no error and no warning in any of them;
+# - kaskom needs no Qt, kaskom-gui needs kaskom of the same version and Qt;
+# - installed into a scratch root (dpkg -x), the desktop entry's Exec names a program that
+#   is there, and that starter opens the window (Qt's offscreen platform) in the user's
+#   own program directory; the installed programs answer --version; the compressed manual
+#   pages are there.
+set -euo pipefail
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+version=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+arch=$(dpkg --print-architecture)
+out=$build/deb
+
+start=$(date +%s)
+KASKOM_PACKAGE_NO_DEPS=1 "$src/scripts/package.sh" "$out" >"$tmp/package.log" 2>&1 ||
+    { tail -40 "$tmp/package.log" >&2; fail "scripts/package.sh failed"; }
+echo "packages built in $(($(date +%s) - start)) s"
+debs=()
+for package in kaskom kaskom-gui kaskom-dbgsym kaskom-gui-dbgsym; do
+    deb=$out/${package}_${version}_$arch.deb
+    [ -f "$deb" ] || fail "no package $(basename "$deb"): $(ls "$out")"
+    debs+=("$deb")
+done
+kaskom=${debs[0]}
+gui=${debs[1]}
+
+# --- lintian: no error, no warning ---------------------------------------------------------
+command -v lintian >/dev/null || fail "lintian is missing (Debian: lintian)"
+lintian --fail-on error,warning --tag-display-limit 0 "${debs[@]}" >"$tmp/lintian.log" 2>&1 ||
+    { cat "$tmp/lintian.log" >&2; fail "lintian reports errors or warnings"; }
+grep '^[EW]:' "$tmp/lintian.log" && fail "lintian reports errors or warnings"
+
+# --- what the packages need -------------------------------------------------------------------
+depends=$(dpkg-deb -f "$kaskom" Depends)
+if grep -qi 'qt' <<<"$depends"; then fail "the kaskom package depends on Qt: $depends"; fi
+gui_depends=$(dpkg-deb -f "$gui" Depends)
+grep -q "kaskom (= $version)" <<<"$gui_depends" || fail "kaskom-gui must depend on kaskom: $gui_depends"
+grep -qi 'libqt6widgets' <<<"$gui_depends" || fail "kaskom-gui must depend on Qt: $gui_depends"
+
+# --- installed into a scratch root ------------------------------------------------------------
+root=$tmp/root
+dpkg -x "$kaskom" "$root"
+dpkg -x "$gui" "$root"
+if readelf -d "$root/usr/bin/kaskom" | grep NEEDED | grep -qi 'qt'; then
+    fail "the packaged kaskom links Qt"
+fi
+for page in kaskom kaskom-sim kaskom-gui; do
+    [ -f "$root/usr/share/man/man1/$page.1.gz" ] || fail "no manual page $page.1.gz"
+done
+[ "$("$root/usr/bin/kaskom" --version)" = "kaskom $version" ] || fail "kaskom --version"
+[ "$("$root/usr/bin/kaskom-sim" --version)" = "kaskom-sim $version" ] || fail "kaskom-sim --version"
+
+entry=$root/usr/share/applications/kaskom-gui.desktop
+[ -f "$entry" ] || fail "no desktop entry"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+starter=${exec_line%% *}
+[[ $starter = /* ]] || fail "the desktop entry's Exec is not an absolute path: $exec_line"
+[ -x "$root$starter" ] || fail "the desktop entry's Exec $starter is not in the package"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is not in the package"
+
+# The starter opens the window in $XDG_DATA_HOME/kaskom; KASKOM_GUI_QUIT_AFTER_PAINT ends
+# the program once the window has painted, so only a window that really opened ends it.
+mkdir -p "$tmp/home"
+code=0
+(cd "$tmp/home" && env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" \
+    QT_QPA_PLATFORM=offscreen KASKOM_GUI_QUIT_AFTER_PAINT=1 \
+    timeout 60 "$root$starter" >"$tmp/gui.out" 2>"$tmp/gui.err") || code=$?
+[ "$code" = 0 ] || { cat "$tmp/gui.err" >&2; fail "the desktop entry's starter ended with $code"; }
+grep -q "windowed mode needs" "$tmp/gui.err" && fail "the starter ran kaskom without its window"
+[ -d "$tmp/data/kaskom" ] || fail "the starter made no program directory"
+[ -z "$(ls -A "$tmp/home")" ] || fail "the window wrote into the current directory: $(ls -A "$tmp/home")"
+echo "lintian clean; installed and started: $(cd "$out" && ls ./*.deb | tr '\n' ' ')"
