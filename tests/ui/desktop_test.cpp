@@ -135,8 +135,8 @@ TEST(PortListTest, EachPortNamesItsDeviceAndAbsentOnesAreMarked) {
     table.iniDevices = {{3, (dev / "ttyUSB7").string()}};
     table.listPresent = [] {
         return std::vector<PresentPort>{
-            {"ttyS0", "/dev/ttyS0", "", "", "", ""},
-            {"ttyACM0", "/dev/ttyACM0", "Sharp", "ER-A280", "", ""},
+            {"ttyS0", "/dev/ttyS0", "", "", "", "", ""},
+            {"ttyACM0", "/dev/ttyACM0", "Sharp", "ER-A280", "", "", ""},
         };
     };
     const std::vector<PortEntry> entries = PortEntries(table);
