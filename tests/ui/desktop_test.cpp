@@ -193,7 +193,12 @@ TEST_F(WindowTest, EveryFileChooserHasACzechTitle) {
     });
     for (const char* action :
          {"open", "openAndCommunicate", "verifyJournal", "logo1", "regeneratePlu", "saveAs"}) {
+        const qsizetype before = titles.size();
         window->Action(action)->trigger();
+        // A utility asks on its job's thread: its chooser comes a moment later, and the next
+        // action waits until the job has left (the window starts one job at a time).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return titles.size() > before; }, 10000)) << action;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.transfer.runner.Running(); }, 10000));
     }
     EXPECT_EQ(titles,
               (QStringList{QString::fromUtf8("Otevři"), QString::fromUtf8("Otevři a komunikuj"),

@@ -140,7 +140,8 @@ TEST_F(JournalCheckTest, MenuEntryShowsTheVerdict) {
     dir.Write("good.txt", Section("05.12.2026, 09:07", "abc", kAbcDigest));
     dir.Write("bad.txt", Section("05.12.2026, 09:07", "abc", kEmptyDigest));
     dir.Write("empty.txt", "");
-    dialogs.files = {Path("good.txt"), Path("bad.txt"), Path("empty.txt"), "/dev/zero",
+    dir.Write("zeros.bin", std::string(4096, '\0'));
+    dialogs.files = {Path("good.txt"), Path("bad.txt"), Path("empty.txt"), Path("zeros.bin"),
                      std::nullopt};
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(VerifyJournalFromMenu(context));
     EXPECT_FALSE(VerifyJournalFromMenu(context));
