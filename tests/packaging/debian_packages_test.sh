@@ -69,13 +69,15 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 
 # The starter opens the window in $XDG_DATA_HOME/kaskom; KASKOM_GUI_QUIT_AFTER_PAINT ends
 # the program once the window has painted, so only a window that really opened ends it.
-mkdir -p "$tmp/home"
+# The window keeps its place in the user's config directory, nothing in the current one.
+mkdir -p "$tmp/home" "$tmp/cwd"
 code=0
-(cd "$tmp/home" && env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" \
-    QT_QPA_PLATFORM=offscreen KASKOM_GUI_QUIT_AFTER_PAINT=1 \
+(cd "$tmp/cwd" && env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" \
+    XDG_CONFIG_HOME="$tmp/config" QT_QPA_PLATFORM=offscreen KASKOM_GUI_QUIT_AFTER_PAINT=1 \
     timeout 60 "$root$starter" >"$tmp/gui.out" 2>"$tmp/gui.err") || code=$?
 [ "$code" = 0 ] || { cat "$tmp/gui.err" >&2; fail "the desktop entry's starter ended with $code"; }
 grep -q "windowed mode needs" "$tmp/gui.err" && fail "the starter ran kaskom without its window"
 [ -d "$tmp/data/kaskom" ] || fail "the starter made no program directory"
-[ -z "$(ls -A "$tmp/home")" ] || fail "the window wrote into the current directory: $(ls -A "$tmp/home")"
+[ -z "$(ls -A "$tmp/cwd")" ] || fail "the window wrote into the current directory: $(ls -A "$tmp/cwd")"
+[ -z "$(ls -A "$tmp/home")" ] || fail "the window wrote into the home directory: $(ls -A "$tmp/home")"
 echo "lintian clean; installed and started: $(cd "$out" && ls ./*.deb | tr '\n' ' ')"
