@@ -1,6 +1,9 @@
 // The utilities' dialogs in Qt: the period dialog, the logo preview, the file chooser.
 #include "ui/qt_utility_dialogs.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -125,8 +128,32 @@ void QtUtilityDialogs::OnGuiThread(const std::function<void()>& call) {
         call();
         return;
     }
+    // The hand-back is our own mutex and condition variable rather than a blocking queued
+    // call: Qt's own wait is invisible to ThreadSanitizer, which would then see the worker's
+    // use of what the dialog read or wrote as a race.
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
     QMetaObject::invokeMethod(
-        qApp, [&call] { call(); }, Qt::BlockingQueuedConnection);
+        qApp,
+        [&] {
+            struct Done {
+                std::mutex& mutex;
+                std::condition_variable& answered;
+                bool& done;
+                ~Done() {
+                    {
+                        const std::lock_guard lock(mutex);
+                        done = true;
+                    }
+                    answered.notify_one();
+                }
+            } notice{mutex, answered, done};
+            call();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return done; });
 }
 
 std::optional<std::string> QtUtilityDialogs::ChooseFileToOpen(const OpenFileRequest& request) {
