@@ -21,7 +21,7 @@ class LinuxEndToEnd : public SerialRun {
   protected:
     void SetUp() override {
         SerialRun::SetUp();
-        if (IsSkipped()) return;
+        if (HasFatalFailure()) return;
         tree_ = std::make_unique<FakePortTree>(work_ / "machine");  // a machine without ports
     }
 
@@ -105,7 +105,7 @@ class PermissionEndToEnd : public LinuxEndToEnd {
   protected:
     void SetUp() override {
         LinuxEndToEnd::SetUp();
-        if (IsSkipped()) return;
+        if (HasFatalFailure()) return;
         device_ = (work_ / "ttyUSB7").string();
         WriteFile(device_, "");
         asRoot_ = ::geteuid() == 0;

@@ -12,18 +12,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The part of a log line after date and time: "code,terminal,command;link,place".
-std::string Outcome(const std::string& logLine) {
-    const std::size_t first = logLine.find(',');
-    const std::size_t second = logLine.find(',', first + 1);
-    return second == std::string::npos ? logLine : logLine.substr(second + 1);
-}
-
 class NetworkEndToEnd : public SerialRun {
   protected:
     void SetUp() override {
         SerialRun::SetUp();
-        if (IsSkipped()) return;
+        if (HasFatalFailure()) return;
         ASSERT_FALSE(FindSer2net().empty())
             << "ser2net is needed (scripts/install-deps.sh installs it)";
     }

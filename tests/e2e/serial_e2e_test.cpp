@@ -13,13 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The part of a log line after date and time: "code,terminal,command;link,place".
-std::string Outcome(const std::string& logLine) {
-    const std::size_t first = logLine.find(',');
-    const std::size_t second = logLine.find(',', first + 1);
-    return second == std::string::npos ? logLine : logLine.substr(second + 1);
-}
-
 class SerialEndToEnd : public SerialRun {
   protected:
     void ExpectSuccess(const ProcessResult& result) {

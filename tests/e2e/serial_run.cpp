@@ -15,7 +15,7 @@ void SerialRun::SetUp() {
     build_ = dir != nullptr ? dir : "build";
     if (!std::filesystem::exists(build_ / "kaskom") ||
         !std::filesystem::exists(build_ / "kaskom-sim")) {
-        GTEST_SKIP() << "build/kaskom and build/kaskom-sim are needed";
+        GTEST_FAIL() << "build/kaskom and build/kaskom-sim are needed";
     }
     std::filesystem::create_symlink(std::filesystem::absolute(build_ / "kaskom"),
                                     program_ / "kaskom");

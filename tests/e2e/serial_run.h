@@ -19,6 +19,13 @@
 
 namespace kaskom::test {
 
+/// The part of a log line after date and time: "code,terminal,command;link,place".
+inline std::string Outcome(const std::string& logLine) {
+    const std::size_t first = logLine.find(',');
+    const std::size_t second = logLine.find(',', first + 1);
+    return second == std::string::npos ? logLine : logLine.substr(second + 1);
+}
+
 class SerialRun : public ::testing::Test {
   protected:
     void SetUp() override;

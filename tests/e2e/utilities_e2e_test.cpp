@@ -31,7 +31,7 @@ class UtilitiesEndToEnd : public test::SerialRun {
   protected:
     void SetUp() override {
         SerialRun::SetUp();
-        if (IsSkipped()) return;
+        if (HasFatalFailure()) return;
         ::setenv("KASKOM_COM1", ComPath().c_str(), 1);
         s.ProgramDir = program_.Prefix();
         s.CommandDelay = 100;

@@ -26,9 +26,9 @@ class KaskomBinaryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* build = std::getenv("KASKOM_BUILD_DIR");
-        if (build == nullptr) GTEST_SKIP() << "KASKOM_BUILD_DIR is not set";
+        if (build == nullptr) GTEST_FAIL() << "KASKOM_BUILD_DIR is not set";
         program = std::string(build) + "/kaskom";
-        if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+        if (::access(program.c_str(), X_OK) != 0) GTEST_FAIL() << "no " << program;
     }
 
     /// Runs kaskom as if it lay in the temp dir (argv[0] names it there).

@@ -272,7 +272,7 @@ TEST_F(ResultLogTest, ErrorEndWritesItsTracesBeforeTheMessageAndSurvivesItsFailu
 }
 
 TEST_F(ResultLogTest, StatusFilesThatCannotBeWrittenDoNotRecurse) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!std::filesystem::exists("/dev/full")) GTEST_FAIL() << "no /dev/full";
     std::filesystem::create_symlink("/dev/full", dir / "err");
     RunErrorEnd(session, Failure(42, 7, 0));
     EXPECT_EQ(session.exit.Code(), 42);  // the first failure's code, not 26

@@ -53,7 +53,7 @@ constexpr Download kDownloads[] = {
 TEST(CardVersusSerial, SameRegisterContentSameFiles) {
     test::TempDir serial, card, memory;
     if (!test::InstallKaskom(serial.Path()) || !test::InstallKaskom(card.Path())) {
-        GTEST_SKIP() << "KASKOM_BUILD_DIR not set";
+        GTEST_FAIL() << "KASKOM_BUILD_DIR not set";
     }
     sim::SimOptions options;
     options.memoryDir = memory / "register";

@@ -87,7 +87,7 @@ std::string JournalText(const std::string& text) {
 class SdCardRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!test::InstallKaskom(program.Path())) GTEST_SKIP() << "KASKOM_BUILD_DIR not set";
+        if (!test::InstallKaskom(program.Path())) GTEST_FAIL() << "KASKOM_BUILD_DIR not set";
     }
 
     /// Runs kaskom with `args` in the program directory; KASKOM_DRIVES set when given.

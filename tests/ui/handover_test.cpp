@@ -106,9 +106,9 @@ std::string ProgramOf(pid_t pid, const std::string& wanted) {
 
 TEST(HandOverTest, KaskomBecomesKaskomGuiOnADisplay) {
     const char* build = std::getenv("KASKOM_BUILD_DIR");
-    if (build == nullptr) GTEST_SKIP() << "KASKOM_BUILD_DIR is not set";
+    if (build == nullptr) GTEST_FAIL() << "KASKOM_BUILD_DIR is not set";
     const std::string gui = std::string(build) + "/kaskom-gui";
-    if (!std::filesystem::exists(gui)) GTEST_SKIP() << "kaskom-gui is not built";
+    if (!std::filesystem::exists(gui)) GTEST_FAIL() << "kaskom-gui is not built";
     test::TempDir dir;
     std::filesystem::create_symlink(std::string(build) + "/kaskom", dir / "kaskom");
     const char* path = std::getenv("PATH");
@@ -132,7 +132,7 @@ TEST(HandOverTest, KaskomBecomesKaskomGuiOnADisplay) {
 
 TEST(HandOverTest, KaskomLinksNoQt) {
     const char* build = std::getenv("KASKOM_BUILD_DIR");
-    if (build == nullptr) GTEST_SKIP() << "KASKOM_BUILD_DIR is not set";
+    if (build == nullptr) GTEST_FAIL() << "KASKOM_BUILD_DIR is not set";
     const std::string command = "ldd '" + std::string(build) + "/kaskom' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
