@@ -133,7 +133,7 @@ ProgramFile::Scan ProgramFile::ReadUntil(char stop, std::string& out, std::size_
     }
 }
 
-void ProgramFile::WriteByte(std::uint8_t byte) {
+std::size_t ProgramFile::WriteWindowOffset() {
     const bool inWindow =
         pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();
     if (!inWindow) {
@@ -141,7 +141,11 @@ void ProgramFile::WriteByte(std::uint8_t byte) {
         bufStart_ = pos_;
         bufLen_ = 0;
     }
-    const std::size_t offset = pos_ - bufStart_;
+    return pos_ - bufStart_;
+}
+
+void ProgramFile::WriteByte(std::uint8_t byte) {
+    const std::size_t offset = WriteWindowOffset();
     buffer_[offset] = static_cast<char>(byte);
     bufLen_ = std::max<std::uint64_t>(bufLen_, offset + 1);
     dirty_ = true;
@@ -149,16 +153,8 @@ void ProgramFile::WriteByte(std::uint8_t byte) {
 }
 
 void ProgramFile::Write(std::string_view bytes) {
-    // As WriteByte does it, a buffer's worth at a time.
     while (!bytes.empty()) {
-        const bool inWindow =
-            pos_ >= bufStart_ && pos_ <= bufStart_ + bufLen_ && pos_ < bufStart_ + buffer_.size();
-        if (!inWindow) {
-            Flush();
-            bufStart_ = pos_;
-            bufLen_ = 0;
-        }
-        const std::size_t offset = pos_ - bufStart_;
+        const std::size_t offset = WriteWindowOffset();
         const std::size_t n = std::min(bytes.size(), buffer_.size() - offset);
         std::memcpy(buffer_.data() + offset, bytes.data(), n);
         bufLen_ = std::max<std::uint64_t>(bufLen_, offset + n);

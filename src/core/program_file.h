@@ -87,6 +87,9 @@ class ProgramFile {
     int ReadByteSlow();
     void FlushQuietly() noexcept;
     bool Fill();
+    /// Moves the buffer's window to the write position when it lies outside (flushing the
+    /// old window first); returns the position's offset in the buffer.
+    std::size_t WriteWindowOffset();
 
     FileDescriptor fd_;
     std::string path_;

@@ -307,8 +307,8 @@ TEST_P(FaultMatrix, EndsAsTheProtocolPrescribes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Row>& row) {
+                             return std::string(row.param.name);
                          });
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_P(SignalEndToEnd, InTheMiddleOfAnUpload) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndToEnd,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
                                            SignalCase{SIGINT, "SIGINT"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StopEndToEnd, ClockTimeOutStopsTheUploadBeforeTheErrorEnd) {
     // The register acknowledges slowly: the PC's block goes unanswered twice, and the
