@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kaskom {
@@ -24,6 +25,16 @@ struct TransferProgress {
     std::uint64_t blocks = 0;      ///< blocks sent or received, repeats included
     std::uint64_t bytes = 0;       ///< bytes of the work file moved so far
     std::uint64_t totalBytes = 0;  ///< bytes to send in all; 0 when not known (receiving)
+};
+
+/// Where the register search is about to ask next.
+struct SearchAttempt {
+    std::uint32_t port = 0;  ///< COM port number
+    std::uint32_t baud = 0;
+    /// The terminal asked for when the search goes through several; none when it asks for
+    /// terminal 1 only.
+    std::optional<std::uint32_t> terminal;
+    bool operator==(const SearchAttempt&) const = default;
 };
 
 class Output {
@@ -45,6 +56,9 @@ class Output {
     /// After every block of a transfer whose icon is shown (ShowProgress on). The headless
     /// form rewrites one progress line on a terminal; by default nothing happens.
     virtual void ShowTransferProgress(const TransferProgress& /*progress*/) {}
+    /// Before each speed the register search tries; the window names port and speed in its
+    /// job bar. By default nothing happens.
+    virtual void ShowSearchAttempt(const SearchAttempt& /*attempt*/) {}
     /// One line that tells a person what failed (failure_detail.h), given at the error end.
     /// The headless form prints it when its stream is a terminal or `debug` (Debug) is on,
     /// so that what a redirected run writes stays as it was; by default nothing happens.

@@ -51,6 +51,16 @@ void RecordingOutput::ShowFailureDetail(std::string_view line, bool debug) {
     details_.emplace_back(std::string(line), debug);
 }
 
+void RecordingOutput::ShowSearchAttempt(const SearchAttempt& attempt) {
+    std::lock_guard lock(mutex_);
+    attempts_.push_back(attempt);
+}
+
+std::vector<SearchAttempt> RecordingOutput::SearchAttempts() const {
+    std::lock_guard lock(mutex_);
+    return attempts_;
+}
+
 std::vector<RecordingOutput::Progress> RecordingOutput::ProgressReports() const {
     std::lock_guard lock(mutex_);
     return progress_;

@@ -21,6 +21,7 @@ class RecordingOutput : public Output {
     void StopProgressIcon(ProgressKind kind) override;
     void ShowTransferProgress(const TransferProgress& progress) override;
     void ShowFailureDetail(std::string_view line, bool debug) override;
+    void ShowSearchAttempt(const SearchAttempt& attempt) override;
 
     /// A TransferProgress with its command text kept.
     struct Progress {
@@ -36,6 +37,7 @@ class RecordingOutput : public Output {
     int Ticks() const;
     bool IconShown() const;
     std::vector<Progress> ProgressReports() const;
+    std::vector<SearchAttempt> SearchAttempts() const;
     /// Failure details with the debug flag they came with.
     std::vector<std::pair<std::string, bool>> FailureDetails() const;
     /// The answer given to every question (defaults to each question's default).
@@ -50,6 +52,7 @@ class RecordingOutput : public Output {
     int ticks_ = 0;
     bool iconShown_ = false;
     std::vector<Progress> progress_;
+    std::vector<SearchAttempt> attempts_;
     std::vector<std::pair<std::string, bool>> details_;
     int answer_ = -1;
 };

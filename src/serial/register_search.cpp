@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/file_names.h"
@@ -41,9 +42,13 @@ bool OpenSearchedPort(Session& session, OpenableLine& port, std::uint32_t number
 }
 
 /// Sets and applies the speed of a code; shows the outcome (a "*" per speed without Debug).
-bool ApplySearchSpeed(Session& session, OpenableLine& port, std::size_t code) {
+/// `terminal`: the one asked for when the search goes through several.
+bool ApplySearchSpeed(Session& session, OpenableLine& port, std::size_t code,
+                      std::optional<std::uint32_t> terminal) {
     session.output.ProgressTick(ProgressKind::Search);
     session.settings.BaudRate = SpeedTable[code];
+    session.output.ShowSearchAttempt(
+        {session.settings.PortNumber, session.settings.BaudRate, terminal});
     const bool applied = port.ApplyLineSettings();
     if (session.settings.Debug) {
         session.output.PrintStatus(Sprintf("Nastavuji rychlost %u baud - %s\r",
@@ -83,7 +88,7 @@ bool EnquireTerminalOne(Session& session, OpenableLine& port, const LineWait& wa
 /// Tries the speeds of FindRegister on an open port; leaves it open when found.
 bool SearchPortForTerminalOne(Session& session, OpenableLine& port, const LineWait& wait) {
     for (const std::size_t code : kTerminalOneSpeeds) {
-        if (!ApplySearchSpeed(session, port, code)) return false;
+        if (!ApplySearchSpeed(session, port, code, std::nullopt)) return false;
         if (EnquireTerminalOne(session, port, wait)) return true;
     }
     return false;
@@ -94,7 +99,7 @@ bool SearchPortForTerminal(Session& session, OpenableLine& port, std::uint32_t t
     PrintStatusIfDebug(session, Sprintf("Hledám terminál %u.\r", terminal), false);
     BlockProtocol protocol(session, port);
     for (const std::size_t code : kTerminalSpeeds) {
-        if (!ApplySearchSpeed(session, port, code)) return false;
+        if (!ApplySearchSpeed(session, port, code, terminal)) return false;
         port.SetReadTimeout(kSearchReadTimeoutMs);
         if (protocol.SendEnquiry(true) == 0 && Answered(protocol, kTerminalAnswerMs)) return true;
     }

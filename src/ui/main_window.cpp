@@ -81,6 +81,7 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
     connect(jobBar_, &JobBar::CancelRequested, this,
             [this] { session_.transfer.runner.Stop().Request(StopCause::Interrupt, 0); });
     connect(&output_, &QtOutput::TransferProgressed, jobBar_, &JobBar::SetText);
+    connect(&output_, &QtOutput::SearchProgressed, jobBar_, &JobBar::SetText);
     BuildMenus();
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     output_.SetOwner(this);

@@ -157,6 +157,16 @@ void QtOutput::ShowTransferProgress(const TransferProgress& progress) {
     emit TransferProgressed(QString::fromUtf8(FormatProgressLine(progress, elapsed, kWidth)));
 }
 
+void QtOutput::ShowSearchAttempt(const SearchAttempt& attempt) {
+    const QString line = attempt.terminal
+                             ? QString::fromUtf8(kSearchingTerminalAt)
+                                   .arg(attempt.port)
+                                   .arg(attempt.baud)
+                                   .arg(*attempt.terminal)
+                             : QString::fromUtf8(kSearchingAt).arg(attempt.port).arg(attempt.baud);
+    emit SearchProgressed(line);
+}
+
 void QtOutput::Beep(std::int32_t) {
     Post([] { QApplication::beep(); });
 }

@@ -9,8 +9,8 @@
 //
 // Once the program is ending (Close), boxes raised by a worker no longer wait: they take
 // the default answer, so that the worker can finish while no event loop runs. A transfer's
-// progress comes out as one line (TransferProgressed) that the window shows below its
-// editors.
+// progress and the register search's attempts come out as one line each (TransferProgressed,
+// SearchProgressed) that the window shows below its editors.
 #pragma once
 
 #include <QObject>
@@ -55,6 +55,8 @@ class QtOutput : public QObject, public Output {
     void PortOpenChanged(bool open) noexcept override;
     /// The progress line of the transfer (core/progress_line.h), handed to the window.
     void ShowTransferProgress(const TransferProgress& progress) override;
+    /// The port and speed the register search tries, as a line for the window.
+    void ShowSearchAttempt(const SearchAttempt& attempt) override;
 
     /// The owner of the boxes (the main window); null: boxes without owner.
     void SetOwner(QWidget* owner) { owner_ = owner; }
@@ -72,6 +74,8 @@ class QtOutput : public QObject, public Output {
     void PortStateChanged(bool open);
     /// A transfer's progress line ("/20-00/11/  12 blocks  11.3 KiB  1.9 KiB/s  0:06").
     void TransferProgressed(const QString& line);
+    /// Where the register search asks now ("Hledám pokladnu na COM3, 19200 Bd…").
+    void SearchProgressed(const QString& line);
 
   private:
     struct Pending;

@@ -1,9 +1,6 @@
 // The utilities' dialogs in Qt: the period dialog, the logo preview, the file chooser.
 #include "ui/qt_utility_dialogs.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -11,10 +8,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "ui/gui_thread_call.h"
 #include "utilities/logo_picture.h"
 
 namespace kaskom {
@@ -123,53 +120,20 @@ QtUtilityDialogs::QtUtilityDialogs(QWidget* parent,
                                    std::function<QString(const FileChoice&)> choose)
     : parent_(parent), choose_(std::move(choose)) {}
 
-void QtUtilityDialogs::OnGuiThread(const std::function<void()>& call) {
-    if (QThread::currentThread() == qApp->thread()) {
-        call();
-        return;
-    }
-    // The hand-back is our own mutex and condition variable rather than a blocking queued
-    // call: Qt's own wait is invisible to ThreadSanitizer, which would then see the worker's
-    // use of what the dialog read or wrote as a race.
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-            struct Done {
-                std::mutex& mutex;
-                std::condition_variable& answered;
-                bool& done;
-                ~Done() {
-                    {
-                        const std::lock_guard lock(mutex);
-                        done = true;
-                    }
-                    answered.notify_one();
-                }
-            } notice{mutex, answered, done};
-            call();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(mutex);
-    answered.wait(lock, [&] { return done; });
-}
-
 std::optional<std::string> QtUtilityDialogs::ChooseFileToOpen(const OpenFileRequest& request) {
     const FileChoice choice{FileChoice::Open, QString::fromStdString(request.title),
                             QString::fromStdString(request.startDirectory),
                             QtFilters(request.filters),
                             QString::fromStdString(request.defaultExtension)};
     QString path;
-    OnGuiThread([&] { path = choose_(choice); });
+    CallOnGuiThread([&] { path = choose_(choice); });
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
 PeriodAnswer QtUtilityDialogs::AskPeriod(const PeriodPickers& preset) {
     PeriodAnswer answer;
-    OnGuiThread([&] {
+    CallOnGuiThread([&] {
         PeriodDialog dialog(preset, parent_);
         dialog.exec();
         answer = dialog.Answer();
@@ -178,7 +142,7 @@ PeriodAnswer QtUtilityDialogs::AskPeriod(const PeriodPickers& preset) {
 }
 
 void QtUtilityDialogs::ShowLogoPreview(const LogoPreview& preview) {
-    OnGuiThread([&] {
+    CallOnGuiThread([&] {
         QDialog dialog(parent_);
         dialog.setWindowTitle(QStringLiteral("Logo"));
         auto* layout = new QVBoxLayout(&dialog);

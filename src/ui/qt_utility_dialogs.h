@@ -47,9 +47,6 @@ class QtUtilityDialogs : public UtilityDialogs {
     void ShowLogoPreview(const LogoPreview& preview) override;
 
   private:
-    /// Runs `call` on the GUI thread and waits for it.
-    void OnGuiThread(const std::function<void()>& call);
-
     QWidget* parent_;
     std::function<QString(const FileChoice&)> choose_;
 };

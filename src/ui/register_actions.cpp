@@ -9,12 +9,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/program_dir_lock.h"
 #include "jobs/command_file_rewrite.h"
 #include "jobs/transfer.h"
 #include "serial/port_names.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
+#include "ui/gui_thread_call.h"
 #include "ui/help_text.h"
 #include "ui/main_window.h"
 #include "ui/port_dialog.h"
@@ -68,11 +68,14 @@ void MainWindow::Communicate(const QString& path) {
 }
 
 void MainWindow::Rewrite(unsigned what) {
-    if (WorkerBusy()) return;
-    Guarded([this, what] {
-        const ProgramDirLock lock(session_.settings.ProgramDir);
+    // A job like any other: it may wait for the directory, and the dialog is asked from it.
+    StartJob(QString::fromUtf8(kRewritingCommandFiles), [this, what] {
         RewriteFromMenu(session_, what, [this](const DialogFields& presets) {
-            return RunPortDialog(this, presets, MachinePortTable(session_.settings));
+            std::optional<DialogFields> answer;
+            CallOnGuiThread([&] {
+                answer = RunPortDialog(this, presets, MachinePortTable(session_.settings));
+            });
+            return answer;
         });
     });
 }

@@ -17,6 +17,9 @@ inline constexpr const char* kJobStillRunning = "Předchozí komunikace ještě 
 inline constexpr const char* kWaitingForOtherRun =
     "Čekám, až skončí jiný běh programu v této složce…";
 inline constexpr const char* kSearchingRegister = "Hledám pokladnu…";
+inline constexpr const char* kSearchingAt = "Hledám pokladnu na COM%1, %2 Bd…";
+inline constexpr const char* kSearchingTerminalAt = "Hledám pokladnu na COM%1, %2 Bd, terminál %3…";
+inline constexpr const char* kRewritingCommandFiles = "Přepisuji příkazové soubory…";
 inline constexpr const char* kCommunicating = "Komunikuji: %1…";
 inline constexpr const char* kRunningUtility = "Pracuji s pokladnou…";
 inline constexpr const char* kProgramVersion = "4.70";

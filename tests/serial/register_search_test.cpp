@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,16 +75,22 @@ TEST_F(RegisterSearchTest, FindsTheRegisterAtTheFifthSpeedOfItsPort) {
 
     // Port 1: five speeds, two enquiries each; port 3: four silent speeds, then 57600.
     std::vector<test::Enquiry> expected;
+    std::vector<SearchAttempt> attempts;
     for (const std::uint32_t baud : {19200u, 38400u, 9600u, 4800u, 57600u}) {
         expected.push_back({1, baud, "000001"});
         expected.push_back({1, baud, "000001"});
+        attempts.push_back({1, baud, std::nullopt});
     }
     for (const std::uint32_t baud : {19200u, 38400u, 9600u, 4800u}) {
         expected.push_back({3, baud, "000001"});
         expected.push_back({3, baud, "000001"});
+        attempts.push_back({3, baud, std::nullopt});
     }
     expected.push_back({3, 57600, "000001"});
+    attempts.push_back({3, 57600, std::nullopt});
     EXPECT_EQ(ports.enquiries, expected);
+    // Each speed tried is named before its enquiries (the window's job bar shows it).
+    EXPECT_EQ(output.SearchAttempts(), attempts);
     EXPECT_EQ(ports.opens, (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_EQ(ports.dtrSets, 10);
     EXPECT_EQ(ports.dtrClears, 9);
@@ -227,6 +234,10 @@ TEST_F(RegisterSearchTest, TerminalSearchStopsAtTheLowestAnsweringTerminal) {
     EXPECT_EQ(ports.enquiries.front(), (test::Enquiry{2, 57600, "000001"}));
     EXPECT_EQ(ports.enquiries[50], (test::Enquiry{5, 57600, "000001"}));
     EXPECT_EQ(ports.enquiries.back(), (test::Enquiry{5, 38400, "000007"}));
+    const std::vector<SearchAttempt> attempts = output.SearchAttempts();
+    ASSERT_EQ(attempts.size(), ports.enquiries.size());
+    EXPECT_EQ(attempts.front(), (SearchAttempt{2, 57600, 1}));
+    EXPECT_EQ(attempts.back(), (SearchAttempt{5, 38400, 7}));
     EXPECT_EQ(ports.dtrSets, 0);
     EXPECT_EQ(session.settings.TerminalNumber, 7u);
     EXPECT_EQ(dir.Read("sts.dat"), kStatusLine);

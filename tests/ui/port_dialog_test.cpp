@@ -20,6 +20,12 @@ class RewriteTest : public WindowTest {
         dir.Write("s.cmd", kCard);
         dir.Write("timd.cmx", "000003,2,5,1,era\r\n/10-00/;P_TIME\r\n");
     }
+
+    /// The rewrite runs as a job: triggers the menu entry and waits for the job's end.
+    void Rewrite(const char* action) {
+        window->Action(action)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.transfer.runner.Running(); }, 10000));
+    }
 };
 
 TEST_F(RewriteTest, PresetsComeFromTimdCmx) {
@@ -33,7 +39,7 @@ TEST_F(RewriteTest, PresetsComeFromTimdCmx) {
         EXPECT_EQ(dialog->windowTitle(), "Nastav port a rychlost");
         dialog->reject();
     });
-    window->Action("setPort")->trigger();
+    Rewrite("setPort");
     EXPECT_EQ(presets.PortNumber, 2u);
     EXPECT_EQ(presets.SpeedCode, '5');
     EXPECT_EQ(presets.TerminalText, "000003");
@@ -44,8 +50,7 @@ TEST_F(RewriteTest, CancelChangesNoFile) {
         static_cast<PortDialog*>(dialog)->PortList()->setCurrentIndex(11);
         dialog->reject();
     });
-    for (const char* action : {"setPort", "setSpeed", "setTerminal"})
-        window->Action(action)->trigger();
+    for (const char* action : {"setPort", "setSpeed", "setTerminal"}) Rewrite(action);
     EXPECT_EQ(dir.Read("a.cmd"), kSerial);
     EXPECT_EQ(dir.Read("timd.cmx"), "000003,2,5,1,era\r\n/10-00/;P_TIME\r\n");
 }
@@ -58,13 +63,13 @@ TEST_F(RewriteTest, OkRewritesExactlyTheChosenField) {
         port->TerminalField()->setText("300");
         dialog->accept();
     });
-    window->Action("setPort")->trigger();
+    Rewrite("setPort");
     EXPECT_EQ(dir.Read("a.cmd"), "000001,12,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
     EXPECT_EQ(dir.Read("timd.cmx"), "000003,12,5,1,era\r\n/10-00/;P_TIME\r\n");  // second pass
     EXPECT_EQ(dir.Read("n.cmd"), kNetwork);
     EXPECT_EQ(dir.Read("s.cmd"), kCard);
 
-    window->Action("setTerminal")->trigger();  // 300 is written as 255
+    Rewrite("setTerminal");  // 300 is written as 255
     EXPECT_EQ(dir.Read("a.cmd"), "000255,12,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
     EXPECT_EQ(session.exit.Code(), std::nullopt);
 }

@@ -1,5 +1,6 @@
 // The window's jobs: the GUI thread never waits for a job, the directory's lock or a port;
 // the bar below the editors tells what the job waits for, and its "Zrušit" stops the job.
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include "core/program_dir_lock.h"
 #include "sim/simulator_thread.h"
 #include "ui/job_bar.h"
+#include "ui/port_dialog.h"
 #include "window_fixture.h"
 
 namespace kaskom::test {
@@ -130,6 +132,52 @@ TEST_F(JobsTest, TransferProgressReachesTheBar) {
     EXPECT_TRUE(last.contains("block")) << last.toStdString();
     EXPECT_TRUE(shown.contains(last)) << shown.join("|").toStdString();
     EXPECT_EQ(dir.Read("err"), "0");
+}
+
+TEST_F(JobsTest, RewriteWaitsForTheDirectoryWhileTheWindowTurns) {
+    constexpr const char* kSerial = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
+    dir.Write("a.cmd", kSerial);
+    int dialogs = 0;
+    boxes.HandleDialogs([&](QDialog* dialog) {
+        ++dialogs;
+        static_cast<PortDialog*>(dialog)->PortList()->setCurrentIndex(4);  // COM5
+        dialog->accept();
+    });
+    std::optional<ProgramDirLock> otherRun(std::in_place, dir.Prefix());
+    LoopTurns loop;
+    window->Action("setPort")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Bar().Text() == "Čekám, až skončí jiný běh programu v této složce…"; }, 5000));
+    const int before = loop.Turns();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.Turns() > before + 3; }, 5000));
+    EXPECT_EQ(dialogs, 0);  // asked only once the directory is the job's
+    EXPECT_EQ(dir.Read("a.cmd"), kSerial);
+
+    otherRun.reset();
+    ASSERT_TRUE(JobOver());
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dir.Read("a.cmd"), "000001,5,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
+    EXPECT_FALSE(session.exit.Code().has_value());
+}
+
+TEST_F(JobsTest, SearchNamesPortAndSpeedInTheBar) {
+    sim::SimOptions options;
+    options.memoryDir = dir / "register";
+    sim::SimulatorThread sim(options);
+    Com1 com1(sim.DevicePath());
+    QSignalSpy attempts(&output, &QtOutput::SearchProgressed);
+    QStringList shown;  // what the bar showed right after each line, on the GUI thread
+    QObject::connect(
+        &output, &QtOutput::SearchProgressed, &Bar(), [&] { shown << Bar().Text(); },
+        Qt::QueuedConnection);
+    window->Action("findTerminal1")->trigger();
+    ASSERT_TRUE(JobOver());
+    ASSERT_FALSE(attempts.isEmpty());
+    // The simulator answers terminal 1 at 19200 Bd: the first speed tried on COM1.
+    EXPECT_EQ(attempts.front().at(0).toString(), "Hledám pokladnu na COM1, 19200 Bd…");
+    EXPECT_TRUE(shown.contains("Hledám pokladnu na COM1, 19200 Bd…"))
+        << shown.join("|").toStdString();
+    EXPECT_EQ(session.settings.PortNumber, 1u);
 }
 
 TEST_F(JobsTest, FailingUtilityShowsItsBoxBeforeTheProgramEnds) {
