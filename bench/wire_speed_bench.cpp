@@ -2,8 +2,10 @@
 // that sends at the pace of 38400 baud should take the wire time of the register's bytes plus
 // the prescribed waits (DTR settling, the pause before reading, the flush before the
 // enquiry). The real kaskom runs against kaskom-sim; the counter "over_wire_pct" is the time
-// beyond wire time and prescribed waits, in percent of the wire time (about 3 % or less on
-// an idle machine). A loaded machine raises it: read it on a quiet one.
+// beyond wire time and prescribed waits, in percent of the wire time. The claim is 1 %: a
+// run above it ends with an error naming the figure. Measure the packages' Release build
+// (KASKOM_BUILD_DIR=build-test/deb/obj) on a quiet machine: the sanitizers add about 1 %,
+// a loaded machine more.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -30,6 +32,8 @@ constexpr double kBitsPerByte = 10.0;
 /// Waits the PC must make before and while reading: 10 ms after opening the port, 100 ms
 /// before the session, the flush before the enquiry (1 ms).
 constexpr double kPrescribedMs = 111.0;
+/// Time the PC may add beyond wire time and prescribed waits, in percent of the wire time.
+constexpr double kClaimPercent = 1.0;
 /// Bytes the register sends besides its blocks: ACK, ACK, ENQ and the closing EOT.
 constexpr std::size_t kControlBytes = 4;
 
@@ -135,6 +139,11 @@ void BM_WireSpeedPluDownload(benchmark::State& state) {
         }
         state.SetIterationTime(tookMs / 1000.0);
         overPercent = (tookMs - kPrescribedMs - wireMs) * 100.0 / wireMs;
+    }
+    if (overPercent > kClaimPercent) {
+        const std::string figure = std::to_string(overPercent) + " % over wire time (claim: 1 %)";
+        state.SkipWithError(figure.c_str());
+        return;
     }
     state.counters["register_bytes"] = static_cast<double>(registerBytes);
     state.counters["wire_ms"] = wireMs;
