@@ -92,10 +92,13 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
         return outcome.action == CommandLineAction::Exit ? outcome.exitCode : 0;
     }
     // SIGINT, SIGTERM and SIGHUP stop the job as "Zrušit" does, and then end the program
-    // with 128 + the signal (the job's error end has written the log line by then).
-    const SignalWatcher signalWatcher([&session](int signal) {
+    // with 128 + the signal (the job's error end has written the log line by then). The
+    // program is ending: a box the job waits in no longer holds it, and later ones take
+    // their default answers, as when the window is closed.
+    const SignalWatcher signalWatcher([&session, &output](int signal) {
         JobRunner& runner = session.transfer.runner;
         runner.Stop().Request(StopCause::Interrupt, signal);
+        output.Close();
         runner.WaitIdle();
         session.exit.Request(128 + signal);
     });

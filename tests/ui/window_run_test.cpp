@@ -1,9 +1,17 @@
 // Running command files from the window, and how a run through the window program ends.
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "app/program_parts.h"
 #include "sim/simulator_thread.h"
@@ -171,6 +179,47 @@ TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
     EXPECT_EQ(boxes.Texts(), QStringList{"Komunikace uspesne ukoncena."});
     EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
     EXPECT_EQ(dir.Read("error.txt"), "151\r\n");
+}
+
+TEST(WindowProgramTest, SignalWhileAJobWaitsInABoxEndsTheProgram) {
+    // The job's closing box stands unanswered; SIGTERM arrives. The box no longer holds the
+    // job: it ends, and with it the program, with the job's own outcome (it had finished).
+    TempDir dir;
+    dir.Write("t.cmd", kJob);
+    dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
+    sim::SimulatorThread sim(RegisterIn(dir / "register"));
+    Com1 com1(sim.DevicePath());
+    QTimer signalAtBox;  // sends the signal once the job's box is up
+    QObject::connect(&signalAtBox, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) == nullptr) return;
+        signalAtBox.stop();
+        ::kill(::getpid(), SIGTERM);
+    });
+    signalAtBox.start(10);
+    QtOutput out;
+    Session session(out);
+    PlugInLinks(session);
+    // Frees a program that would otherwise wait for the box for good, so the test can fail.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return returned; })) return;
+        session.exit.Request(-1);
+        out.Close();
+    });
+    const std::vector<std::string> args = {dir.Prefix() + "kaskom", "t.cmd", "/mess"};
+    const int code = RunWindowProgram(session, out, args, ProgramActions());
+    {
+        const std::lock_guard lock(mutex);
+        returned = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
+    EXPECT_FALSE(session.transfer.runner.Running());
 }
 
 }  // namespace
