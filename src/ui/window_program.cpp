@@ -1,6 +1,7 @@
 #include "ui/window_program.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <cstdio>
 #include <thread>
 
@@ -37,6 +38,15 @@ class ExitWatcher {
   private:
     std::thread thread_;
 };
+
+/// Cancels every dialog that stands open, so that nothing waits for an answer.
+void CancelOpenDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+}
 
 bool SingleActionAsked(const Settings& s) {
     return s.TimeMode || s.FirmwareMode || s.FindMode || s.CardFindMode;
@@ -93,12 +103,13 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     }
     // SIGINT, SIGTERM and SIGHUP stop the job as "Zrušit" does, and then end the program
     // with 128 + the signal (the job's error end has written the log line by then). The
-    // program is ending: a box the job waits in no longer holds it, and later ones take
-    // their default answers, as when the window is closed.
+    // program is ending: a box or dialog the job waits in no longer holds it (boxes take
+    // their default answers, as when the window is closed; dialogs are cancelled).
     const SignalWatcher signalWatcher([&session, &output](int signal) {
         JobRunner& runner = session.transfer.runner;
         runner.Stop().Request(StopCause::Interrupt, signal);
         output.Close();
+        QMetaObject::invokeMethod(qApp, CancelOpenDialogs, Qt::QueuedConnection);
         runner.WaitIdle();
         session.exit.Request(128 + signal);
     });

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "app/program_parts.h"
 #include "sim/simulator_thread.h"
+#include "ui/port_dialog.h"
 #include "ui/terminal_view.h"
 #include "ui/window_program.h"
 #include "window_fixture.h"
@@ -181,25 +183,22 @@ TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
     EXPECT_EQ(dir.Read("error.txt"), "151\r\n");
 }
 
-TEST(WindowProgramTest, SignalWhileAJobWaitsInABoxEndsTheProgram) {
-    // The job's closing box stands unanswered; SIGTERM arrives. The box no longer holds the
-    // job: it ends, and with it the program, with the job's own outcome (it had finished).
-    TempDir dir;
-    dir.Write("t.cmd", kJob);
-    dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
-    sim::SimulatorThread sim(RegisterIn(dir / "register"));
-    Com1 com1(sim.DevicePath());
-    QTimer signalAtBox;  // sends the signal once the job's box is up
-    QObject::connect(&signalAtBox, &QTimer::timeout, [&] {
-        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) == nullptr) return;
-        signalAtBox.stop();
+/// Runs the window program and sends it SIGTERM once a dialog of type `Dialog` stands open
+/// (`windowMade` may start a job). A program still running 30 s later is freed and -1
+/// returned, so that a test fails instead of hanging.
+template <typename Dialog>
+int SignalledAtDialog(const std::vector<std::string>& args,
+                      const std::function<void(MainWindow&)>& windowMade = {}) {
+    QTimer signalAtDialog;
+    QObject::connect(&signalAtDialog, &QTimer::timeout, [&] {
+        if (qobject_cast<Dialog*>(QApplication::activeModalWidget()) == nullptr) return;
+        signalAtDialog.stop();
         ::kill(::getpid(), SIGTERM);
     });
-    signalAtBox.start(10);
+    signalAtDialog.start(10);
     QtOutput out;
     Session session(out);
     PlugInLinks(session);
-    // Frees a program that would otherwise wait for the box for good, so the test can fail.
     std::mutex mutex;
     std::condition_variable ended;
     bool returned = false;
@@ -208,18 +207,43 @@ TEST(WindowProgramTest, SignalWhileAJobWaitsInABoxEndsTheProgram) {
         if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return returned; })) return;
         session.exit.Request(-1);
         out.Close();
+        QMetaObject::invokeMethod(qApp, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
     });
-    const std::vector<std::string> args = {dir.Prefix() + "kaskom", "t.cmd", "/mess"};
-    const int code = RunWindowProgram(session, out, args, ProgramActions());
+    const int code = RunWindowProgram(session, out, args, ProgramActions(), windowMade);
     {
         const std::lock_guard lock(mutex);
         returned = true;
     }
     ended.notify_one();
     watchdog.join();
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
     EXPECT_FALSE(session.transfer.runner.Running());
+    return code;
+}
+
+TEST(WindowProgramTest, SignalWhileAJobWaitsInABoxEndsTheProgram) {
+    // The job's closing box stands unanswered when SIGTERM arrives: the box no longer holds
+    // the job, and the program ends with the job's own outcome (it had finished).
+    TempDir dir;
+    dir.Write("t.cmd", kJob);
+    dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
+    sim::SimulatorThread sim(RegisterIn(dir / "register"));
+    Com1 com1(sim.DevicePath());
+    EXPECT_EQ(SignalledAtDialog<QMessageBox>({dir.Prefix() + "kaskom", "t.cmd", "/mess"}), 0);
+    EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
+}
+
+TEST(WindowProgramTest, SignalWhileAJobWaitsInADialogCancelsItAndEnds) {
+    // The command-file rewrite asks for the port; SIGTERM cancels the dialog, nothing is
+    // rewritten, and the program ends with 128 + 15.
+    TempDir dir;
+    dir.Write("t.cmd", kJob);
+    const int code = SignalledAtDialog<PortDialog>({dir.Prefix() + "kaskom"}, [](MainWindow& w) {
+        QTimer::singleShot(0, &w, [&w] { w.Action("setPort")->trigger(); });
+    });
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(dir.Read("t.cmd"), kJob);
 }
 
 }  // namespace
