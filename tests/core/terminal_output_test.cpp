@@ -138,7 +138,7 @@ TEST(HeadlessTerminal, ProgressLineIsRewrittenInPlaceAndEndedOnATerminal) {
     RunTransfer(output);
     const std::string written = terminal.Written();
     const std::regex shape(
-        "\r/10-00/  1 block  500 B .*  50%\x1b\\[K"
+        "\r/10-00/  1 block  500 B .*  50%( +[0-9:]+ left)?\x1b\\[K"
         "\r/10-00/  2 blocks  1000 B .*100%\x1b\\[K\r\n");
     EXPECT_TRUE(std::regex_match(written, shape)) << written;
 }
@@ -147,14 +147,17 @@ TEST(HeadlessTerminal, PlainTerminalGetsNoEscapeCodes) {
     TerminalStream terminal;
     HeadlessOutput output(terminal.Stream(), true);  // TERM=dumb
     output.StartProgressIcon(ProgressKind::Transfer, 1);
-    output.ShowTransferProgress({"/10-00/;LONG_NAME", 1, 500, 1000});
+    // The first command is long enough that its line stays the longer one whatever the
+    // elapsed time adds to the second (a rate appears once a millisecond has passed); the
+    // command gives way when the line would pass the terminal's width.
+    output.ShowTransferProgress({"/10-00/;A_MUCH_LONGER_DATA_FILE_NAME", 1, 500, 1000});
     output.ShowTransferProgress({"/10-00/", 2, 1000, 1000});
     output.ShowMessage("Chyba", MessageIcon::Exclamation);
     const std::string written = terminal.Written();
     EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
     // The shorter second line is padded over the first; the message clears it with blanks.
     const std::regex shape(
-        "\r(/10-00/;LONG_NAME  1 block .*  50%.*)"
+        "\r(/10-00/;A_MUCH[A-Z_]*  1 block .*  50%.*)"
         "\r/10-00/  2 blocks  1000 B .*100% +"
         "\r {10,}\rkaskom: Chyba\r\n");
     std::smatch match;
