@@ -170,12 +170,20 @@ TEST(WindowProgramTest, BackgroundRunStillEndsOnAMissingCommandFile) {
     EXPECT_EQ(dir.Read("err"), "1");
 }
 
-TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
+/// A program directory with the job, and a simulated register on COM1.
+struct JobWithRegister {
+    JobWithRegister() {
+        dir.Write("t.cmd", kJob);
+        dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
+    }
     TempDir dir;
-    dir.Write("t.cmd", kJob);
-    dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
-    sim::SimulatorThread sim(RegisterIn(dir / "register"));
-    Com1 com1(sim.DevicePath());
+    sim::SimulatorThread sim{RegisterIn(dir / "register")};
+    Com1 com1{sim.DevicePath()};
+};
+
+TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
+    const JobWithRegister run;
+    const TempDir& dir = run.dir;
     BoxWatcher boxes;
     EXPECT_EQ(RunProgramWithWindow({dir.Prefix() + "kaskom", "t.cmd", "/mess"}), 0);
     EXPECT_EQ(boxes.Texts(), QStringList{"Komunikace uspesne ukoncena."});
@@ -225,11 +233,8 @@ int SignalledAtDialog(const std::vector<std::string>& args,
 TEST(WindowProgramTest, SignalWhileAJobWaitsInABoxEndsTheProgram) {
     // The job's closing box stands unanswered when SIGTERM arrives: the box no longer holds
     // the job, and the program ends with the job's own outcome (it had finished).
-    TempDir dir;
-    dir.Write("t.cmd", kJob);
-    dir.Write("kaskom.ini", "zpozdeni = 100\r\n");
-    sim::SimulatorThread sim(RegisterIn(dir / "register"));
-    Com1 com1(sim.DevicePath());
+    const JobWithRegister run;
+    const TempDir& dir = run.dir;
     EXPECT_EQ(SignalledAtDialog<QMessageBox>({dir.Prefix() + "kaskom", "t.cmd", "/mess"}), 0);
     EXPECT_EQ(LastOutcome(dir.Read("era.log")), "00,000001,/20-00/D6/;1,0000");
 }
