@@ -173,11 +173,14 @@ TEST_F(JobsTest, SearchNamesPortAndSpeedInTheBar) {
     window->Action("findTerminal1")->trigger();
     ASSERT_TRUE(JobOver());
     ASSERT_FALSE(attempts.isEmpty());
-    // The simulator answers terminal 1 at 19200 Bd: the first speed tried on COM1.
+    // 19200 Bd is the first speed tried on COM1; the simulator answers at 38400 Bd, the next.
     EXPECT_EQ(attempts.front().at(0).toString(), "Hledám pokladnu na COM1, 19200 Bd…");
     EXPECT_TRUE(shown.contains("Hledám pokladnu na COM1, 19200 Bd…"))
         << shown.join("|").toStdString();
     EXPECT_EQ(session.settings.PortNumber, 1u);
+    EXPECT_EQ(session.settings.BaudRate, 38400u);
+    EXPECT_TRUE(shown.contains("Hledám pokladnu na COM1, 38400 Bd…"))
+        << shown.join("|").toStdString();
 }
 
 TEST_F(JobsTest, FailingUtilityShowsItsBoxBeforeTheProgramEnds) {
