@@ -73,7 +73,7 @@ std::vector<std::uint32_t> SerialPort::SearchedPortNumbers() {
 }
 
 SerialPort::SerialPort(Session& session, LineWait wait)
-    : session_(session), wait_(std::move(wait)) {
+    : session_(session), wait_(std::move(wait)), hangUpWait_(wait_ ? wait_ : SleepingWait()) {
     if (!wait_) wait_ = StoppableWait(session.transfer.runner.Stop());
 }
 
@@ -84,7 +84,7 @@ SerialPort::~SerialPort() {
 void SerialPort::CloseQuietly() noexcept {
     if (!PortOpen()) return;
     if (session_.settings.ModemUse != 0 && session_.settings.HangUpRequested != 0) {
-        HangUpModemQuietly(*this, wait_);
+        HangUpModemQuietly(*this, hangUpWait_);
     }
     Release();
 }

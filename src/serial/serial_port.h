@@ -62,7 +62,8 @@ inline constexpr std::uint32_t kLineErrorBreak = 0x10;
 
 class SerialPort final : public OpenableLine {
   public:
-    /// `wait`: the line's pauses; empty: they sleep unless the session's job is stopped.
+    /// `wait`: the line's pauses; empty: they sleep unless the session's job is stopped
+    /// (the modem's hang-up on closing sleeps its pauses out even then).
     explicit SerialPort(Session& session, LineWait wait = {});
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
@@ -116,6 +117,9 @@ class SerialPort final : public OpenableLine {
 
     Session& session_;
     LineWait wait_;
+    /// The hang-up's pauses when the port is given up: a stopped job still hangs the modem
+    /// up, or the call would stay open.
+    LineWait hangUpWait_;
     int fd_ = -1;
     std::unique_ptr<NetworkConnection> network_;  ///< set while a network port is open
     std::string devicePath_;

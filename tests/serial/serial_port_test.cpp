@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "core/error.h"
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "core/stop_request.h"
 #include "jobs/command_interpreter.h"
 #include "pty.h"
 #include "serial/port_access.h"
@@ -439,6 +441,18 @@ TEST_F(SerialPortTest, ClosingHangsUpWhenAsked) {
     port.ClosePort();
     EXPECT_FALSE(port.PortOpen());
     EXPECT_EQ(pty.Receive(7, 1s), "+++ath\r");
+}
+
+TEST_F(SerialPortTest, PortGivenUpByAStoppedJobStillHangsTheModemUp) {
+    session.settings.ModemUse = 1;
+    session.settings.HangUpCommandRun = true;  // no dialling
+    session.settings.HangUpRequested = 1;
+    {
+        SerialPort port(session);  // the program's own pauses, which observe the stop
+        ASSERT_TRUE(port.OpenPort());
+        session.transfer.runner.Stop().Request(StopCause::Interrupt, SIGTERM);
+    }  // given up while the stop unwinds the job
+    EXPECT_EQ(pty.Receive(7, 5s), "+++ath\r");
 }
 
 TEST_F(SerialPortTest, ClosedPortReadsAndWritesNothing) {
