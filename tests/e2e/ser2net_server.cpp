@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,10 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "directory_wait.h"
+
 namespace kaskom::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 int Listen(std::uint16_t& port) {
@@ -46,35 +46,6 @@ int ConnectLocal(std::uint16_t port) {
     }
     if (fd >= 0) ::close(fd);
     return -1;
-}
-
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-/// Waits until `file` in `dir` holds something (written and closed).
-bool WaitForContent(const std::filesystem::path& dir, const std::string& file,
-                    std::chrono::milliseconds wait) {
-    const auto deadline = Clock::now() + wait;
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    if (watch < 0) return false;
-    ::inotify_add_watch(watch, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
-    bool found = false;
-    for (;;) {
-        std::error_code error;
-        if (std::filesystem::file_size(dir / file, error) > 0 && !error) {
-            found = true;
-            break;
-        }
-        pollfd entry{watch, POLLIN, 0};
-        if (::poll(&entry, 1, MillisecondsLeft(deadline)) <= 0) break;
-        std::array<char, 4096> events{};
-        if (::read(watch, events.data(), events.size()) < 0) break;
-    }
-    ::close(watch);
-    return found;
 }
 
 }  // namespace
@@ -121,7 +92,14 @@ Ser2net::Ser2net(const std::filesystem::path& dir, const std::string& device) : 
                                  (dir / "ser2net.yaml").string(), "-P",
                                  (dir / "ser2net.pid").string()},
         (dir / "ser2net.log").string());
-    listening_ = WaitForContent(dir, "ser2net.pid", 10s);
+    // ser2net writes its pid file once it listens.
+    listening_ = AwaitInDirectory(
+        dir,
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(dir / "ser2net.pid", error) > 0 && !error;
+        },
+        10s);
 }
 
 Ser2net::~Ser2net() = default;

@@ -4,9 +4,9 @@
 // and the directory is free for the next run at once.
 #include <csignal>
 #include <filesystem>
-#include <thread>
 
 #include "core/text_format.h"
+#include "directory_wait.h"
 #include "serial_run.h"
 
 namespace kaskom::test {
@@ -19,12 +19,8 @@ class StopEndToEnd : public SerialRun {
   protected:
     /// Waits until `name` exists in the program directory.
     bool WaitForFile(std::string_view name, std::chrono::seconds wait) const {
-        const auto end = Clock::now() + wait;
-        while (Clock::now() < end) {
-            if (Exists(name)) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return AwaitInDirectory(
+            program_.Path(), [&] { return Exists(name); }, wait);
     }
 
     /// Starts t.cmd with `commands`, signals it once `startedFile` shows the transfer under
