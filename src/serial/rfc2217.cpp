@@ -20,7 +20,10 @@ bool Wanted(std::initializer_list<std::uint8_t> options, std::uint8_t option) {
 }
 
 void AppendCommand(std::vector<std::uint8_t>& out, std::uint8_t verb, std::uint8_t option) {
-    out.insert(out.end(), {kIac, verb, option});
+    // Byte by byte: GCC 12 at -O3 misreads a range insert of a braced list here as an overflow.
+    out.push_back(kIac);
+    out.push_back(verb);
+    out.push_back(option);
 }
 
 }  // namespace
@@ -32,7 +35,8 @@ std::vector<std::uint8_t> ComPortRequest(ComPortCommand command,
         out.push_back(byte);
         if (byte == kIac) out.push_back(kIac);
     }
-    out.insert(out.end(), {kIac, kSe});
+    out.push_back(kIac);
+    out.push_back(kSe);
     return out;
 }
 
