@@ -166,14 +166,17 @@ bool FileDescriptor::Close() {
     return ::close(Release()) == 0;
 }
 
-FileDescriptor OpenFile(std::string_view path, int flags) {
+FileDescriptor OpenFile(std::string_view path, int flags, OpenTarget target) {
     const std::string name(path);
-    FileDescriptor fd(::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode));
+    FileDescriptor fd(
+        ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, kNewFileMode));
     if (!fd) return fd;
     struct stat st {};
-    if ((flags & O_ACCMODE) != O_WRONLY && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    const bool device = target == OpenTarget::TerminalDevice;
+    if ((flags & O_ACCMODE) != O_WRONLY &&
+        (::fstat(fd.Get(), &st) != 0 || !(device ? S_ISCHR(st.st_mode) : S_ISREG(st.st_mode)))) {
         fd.Close();
-        errno = EINVAL;
+        errno = device ? ENOTTY : EINVAL;
         return fd;
     }
     if ((flags & O_NONBLOCK) == 0)

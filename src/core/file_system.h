@@ -45,13 +45,21 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
+/// What an open that can read may reach.
+enum class OpenTarget {
+    RegularFile,     ///< data files, attributes, everything but the serial port
+    TerminalDevice,  ///< a serial port: character devices only (else ENOTTY)
+};
+
 /// The one way the program opens a file: `path` with open(2) `flags`, never blocking (a FIFO
-/// without a writer or a device must not hold the run) and closed on exec. An open that can
-/// read (O_RDONLY, O_RDWR) takes regular files only: a FIFO, device, directory or socket fails
-/// as a file that cannot be opened (EINVAL). A created file gets mode 0666 minus the umask.
-/// The descriptor blocks again afterwards unless `flags` holds O_NONBLOCK. Returns a closed
-/// descriptor on failure, errno telling why.
-FileDescriptor OpenFile(std::string_view path, int flags);
+/// without a writer or a device must not hold the run), closed on exec and never becoming
+/// the controlling terminal (O_NOCTTY). An open that can read (O_RDONLY, O_RDWR) takes
+/// regular files only, unless `target` asks for a terminal device: a FIFO, device, directory
+/// or socket fails as a file that cannot be opened (EINVAL). A created file gets mode 0666
+/// minus the umask. The descriptor blocks again afterwards unless `flags` holds O_NONBLOCK.
+/// Returns a closed descriptor on failure, errno telling why.
+FileDescriptor OpenFile(std::string_view path, int flags,
+                        OpenTarget target = OpenTarget::RegularFile);
 
 /// True for the names that stand for standard input ("-" and "/dev/stdin").
 bool NamesStandardInput(std::string_view path);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "serial/wait_ready.h"
@@ -62,13 +63,17 @@ AddressList LookUpHost(const std::string& host, std::uint16_t port,
 
     auto lookup = std::make_shared<Lookup>();
     if (lookup->done < 0) return Abandoned(errno);
-    std::thread([lookup, host, service] {
-        AddressList result = Resolve(host, service, AI_ADDRCONFIG);
-        const std::lock_guard lock(lookup->mutex);
-        lookup->result = std::move(result);
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(lookup->done, &one, sizeof one);
-    }).detach();
+    try {
+        std::thread([lookup, host, service] {
+            AddressList result = Resolve(host, service, AI_ADDRCONFIG);
+            const std::lock_guard lock(lookup->mutex);
+            lookup->result = std::move(result);
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(lookup->done, &one, sizeof one);
+        }).detach();
+    } catch (const std::system_error& error) {
+        return Abandoned(error.code().value());  // no thread could be started (EAGAIN)
+    }
 
     switch (WaitReady(lookup->done, POLLIN, stopFd, deadline)) {
         case WaitOutcome::Ready: {

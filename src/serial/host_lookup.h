@@ -3,8 +3,9 @@
 // The system's resolver may wait for a name server far longer than a port may take to open,
 // and it cannot be interrupted. A numeric address is converted at once; a name is looked up
 // on a thread of its own, which the caller waits for together with its deadline and a stop
-// descriptor. A caller that gives up leaves the thread to finish and free its result alone.
-// Nothing here raises.
+// descriptor. A caller that gives up leaves the thread to finish and free its result alone
+// (the thread holds nothing of the caller's). A thread that cannot be started is a failed
+// lookup (EAI_SYSTEM with the thread's error), so nothing here raises.
 #pragma once
 
 #include <netdb.h>
@@ -22,8 +23,9 @@ struct AddressList {
         void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
     };
     std::unique_ptr<addrinfo, Free> first;
-    /// 0, a getaddrinfo error (EAI_...), or EAI_SYSTEM with errno ETIMEDOUT or ECANCELED when
-    /// the deadline passed or the stop descriptor became readable.
+    /// 0, a getaddrinfo error (EAI_...), or EAI_SYSTEM with `systemError` ETIMEDOUT or
+    /// ECANCELED when the deadline passed or the stop descriptor became readable (EAGAIN: no
+    /// thread for the lookup).
     int status = 0;
     int systemError = 0;
 };

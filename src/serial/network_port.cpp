@@ -1,8 +1,10 @@
 #include "serial/network_port.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,8 +25,8 @@ constexpr std::size_t kReceiveChunk = 4096;
 /// Flow-control bits of Settings::FlowControl.
 constexpr std::uint8_t kFlowRtsCts = 0x02;
 constexpr std::uint8_t kFlowXonXoff = 0x04;
-/// Bytes drained from the socket before it closes (so that the close sends FIN, not RST).
-constexpr int kDrainReads = 16;
+/// SET-BAUDRATE with the value 0 asks the server for the speed it runs at.
+constexpr std::array<std::uint8_t, 4> kBaudRateQuery = {0, 0, 0, 0};
 
 const char* ControlName(std::uint8_t value) {
     switch (value) {
@@ -71,11 +73,6 @@ NetworkConnection::NetworkConnection(NetworkAddress address, int stopFd, Note no
 NetworkConnection::~NetworkConnection() {
     if (fd_ < 0) return;
     const int error = errno;
-    ::shutdown(fd_, SHUT_WR);
-    std::array<std::uint8_t, kReceiveChunk> scrap{};
-    for (int i = 0; i < kDrainReads; ++i) {
-        if (::recv(fd_, scrap.data(), scrap.size(), MSG_DONTWAIT) <= 0) break;
-    }
     ::close(fd_);
     errno = error;
 }
@@ -105,8 +102,12 @@ NetworkConnection::Wait NetworkConnection::WaitFor(short events, Clock::time_poi
 bool NetworkConnection::Open(Clock::time_point connectDeadline,
                              std::chrono::milliseconds answerTime) {
     problem_.clear();
+    phase_ = Phase::Negotiating;
     if (!Connect(connectDeadline)) return false;
-    if (address_.scheme == NetworkScheme::RawTcp) return true;
+    if (address_.scheme == NetworkScheme::RawTcp) {
+        phase_ = Phase::Open;
+        return true;
+    }
     return Negotiate(Clock::now() + answerTime);
 }
 
@@ -162,24 +163,38 @@ bool NetworkConnection::Negotiate(Clock::time_point deadline) {
     SendNow(options_.OpeningRequests());
     const bool agreed = ReceiveUntil(
         [this] { return options_.ComPortAgreed() || options_.ComPortRefused(); }, deadline);
-    if (!agreed || options_.ComPortRefused()) {
-        if (options_.ComPortRefused()) {
-            problem_ = "the server refuses the COM-PORT-OPTION (it is no RFC 2217 server)";
-        } else if (dead_) {
-            problem_ = "the server closed the connection (is another client on the port?)";
-        } else if (!stopped_) {
-            problem_ = "the server did not answer the RFC 2217 negotiation in time";
-        }
-        errno = stopped_ ? ECANCELED : 0;
+    if (options_.ComPortRefused()) {
+        problem_ = "the server refuses the COM-PORT-OPTION (it is no RFC 2217 server)";
+        errno = 0;
+        return false;
+    }
+    if (!agreed) {
+        NegotiationFailed("the RFC 2217 negotiation");
         return false;
     }
     SendRequest(ComPortCommand::PurgeData, std::array{kPurgeBothBuffers});
     if (!ReceiveUntil([this] { return purgeConfirmed_; }, deadline)) {
-        problem_ = "the server did not confirm the purge of its buffers";
-        errno = stopped_ ? ECANCELED : 0;
+        NegotiationFailed("the purge of its buffers");
         return false;
     }
     return true;
+}
+
+void NetworkConnection::NegotiationFailed(const char* answer) {
+    errno = stopped_ ? ECANCELED : 0;
+    if (stopped_) return;
+    if (flooded_) {
+        problem_ = Sprintf(
+            "the server sends data instead of answering %s (more than %zu bytes): is it a "
+            "raw TCP port (tcp://)?",
+            answer, kNegotiationDataLimit);
+    } else if (dead_) {
+        problem_ = serverEnded_
+                       ? "the server closed the connection (is another client on the port?)"
+                       : "the server reset the connection";
+    } else {
+        problem_ = Sprintf("the server did not answer %s in time", answer);
+    }
 }
 
 bool NetworkConnection::ApplyLineSettings(const Settings& settings, Clock::time_point deadline) {
@@ -203,7 +218,12 @@ bool NetworkConnection::ApplyLineSettings(const Settings& settings, Clock::time_
     // A local port raises RTS when it opens; with hardware flow control the server drives it.
     if (flow != com_control::kHardwareFlowControl) SetControl(com_control::kRtsOn);
     if (ReceiveUntil([this] { return confirmedBaud_ != 0; }, deadline) && confirmedBaud_ == baud) {
+        phase_ = Phase::Open;
         return true;
+    }
+    if (stopped_ || flooded_ || dead_) {
+        NegotiationFailed("the line settings");
+        return false;
     }
     problem_ = confirmedBaud_ == 0
                    ? Sprintf("the server did not confirm %u baud", baud)
@@ -282,6 +302,8 @@ std::size_t NetworkConnection::Read(std::span<std::uint8_t> out, Clock::time_poi
             return 0;
         }
         if (!Receive(deadline) && !dead_) return 0;
+        // Only Telnet commands came: a stream of them must not hold the read past its deadline.
+        if (dataPos_ >= data_.size() && Clock::now() >= deadline) return 0;
     }
 }
 
@@ -294,6 +316,7 @@ bool NetworkConnection::Receive(Clock::time_point deadline) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) {
         dead_ = true;
+        serverEnded_ = n == 0;
         return false;
     }
     const std::span<const std::uint8_t> received(chunk.data(), static_cast<std::size_t>(n));
@@ -310,8 +333,68 @@ bool NetworkConnection::ReceiveUntil(const std::function<bool()>& done,
                                      Clock::time_point deadline) {
     while (!done()) {
         if (!Receive(deadline)) return done();
+        BoundData();
+        if (flooded_) return false;
+        if (!done() && Clock::now() >= deadline) return false;
     }
     return true;
+}
+
+void NetworkConnection::BoundData() {
+    if (phase_ == Phase::Closing) {
+        data_.clear();
+        dataPos_ = 0;
+    } else if (data_.size() - dataPos_ > kNegotiationDataLimit) {
+        // Open: ApplyLineSettings may run again while the line is in use; the same bound holds.
+        flooded_ = true;
+        data_.clear();
+        dataPos_ = 0;
+    }
+}
+
+bool NetworkConnection::Close(Clock::time_point deadline) {
+    if (fd_ < 0) return false;
+    phase_ = Phase::Closing;
+    data_.clear();
+    dataPos_ = 0;
+    problem_.clear();
+    bool confirmed = false;
+    if (dead_) {
+        problem_ = serverEnded_
+                       ? "the server closed the connection before it confirmed the last bytes"
+                       : "the server reset the connection before it confirmed the last bytes";
+    } else if (!stopped_) {
+        const bool rfc2217 = address_.scheme == NetworkScheme::Rfc2217;
+        if (rfc2217) {
+            // The server answers in the order the requests come: its answer to this query
+            // says that it has read every byte written before it.
+            confirmedBaud_ = 0;
+            SendRequest(ComPortCommand::SetBaudRate, kBaudRateQuery);
+        }
+        ::shutdown(fd_, SHUT_WR);
+        const auto answered = [this, rfc2217] { return rfc2217 && confirmedBaud_ != 0; };
+        ReceiveUntil([&] { return dead_ || answered(); }, deadline);
+        if (answered()) {
+            // Its end of the connection should follow; a server that keeps it is not held.
+            ReceiveUntil([this] { return dead_; }, std::min(deadline, Clock::now() + kCloseLinger));
+        }
+        confirmed = answered() || serverEnded_ || (!rfc2217 && AllAcknowledged());
+        if (!confirmed && !stopped_) {
+            problem_ = dead_ ? "the server reset the connection before it confirmed the last bytes"
+                             : "the server did not confirm the last bytes in time";
+        }
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return confirmed && !stopped_;
+}
+
+bool NetworkConnection::AllAcknowledged() const {
+    // Raw TCP has no answers to wait for: a server that keeps its end open has taken the
+    // bytes once its system acknowledged every one of them (our end of the connection too).
+    int unacknowledged = -1;
+    return !dead_ && !stopped_ && ::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 &&
+           unacknowledged == 0;
 }
 
 void NetworkConnection::HandleEvents() {

@@ -14,8 +14,18 @@
 //
 // Every wait blocks on its deadline and on the stop descriptor given at construction (-1:
 // none) together: once that descriptor is readable, waits return at once, Open fails with
-// ECANCELED, reads return nothing and writes fail. A connection the server closed or reset
-// behaves as a dead line: reads take their whole time-out and return nothing, writes fail.
+// ECANCELED, reads return nothing and writes fail. Every loop that reads looks at the clock
+// after each read, so a server that never stops sending cannot hold a wait past its
+// deadline. A connection the server closed or reset behaves as a dead line: reads take
+// their whole time-out and return nothing, writes fail.
+//
+// While the connection is negotiated (Open, ApplyLineSettings) the line's bytes that arrive
+// are kept up to kNegotiationDataLimit; a server that sends more is not negotiating (a raw
+// port named as rfc2217://) and the open fails at once. Close ends the connection
+// gracefully: it makes sure that the server has taken every byte written (with RFC 2217 the
+// answer to a query sent behind them, or the server's end of the connection once ours is
+// shut), reading and dropping what still arrives, and only then closes the socket, so that
+// no reset can make the server drop the last bytes (the closing EOT, a modem's "ath").
 //
 // Failures are reported by result with errno set; Problem() adds a text where errno cannot
 // say it (an unknown host, a server that refuses RFC 2217). Nothing here raises.
@@ -43,8 +53,14 @@ class NetworkConnection {
     using Note = std::function<void(std::string_view)>;
 
     static constexpr auto kControlAnswerTime = std::chrono::milliseconds(1000);
+    /// Line bytes kept while negotiating; more means the server is not negotiating.
+    static constexpr std::size_t kNegotiationDataLimit = 4096;
+    /// How long Close still waits for the server's end of the connection once the server
+    /// has answered the closing query.
+    static constexpr auto kCloseLinger = std::chrono::milliseconds(500);
 
     NetworkConnection(NetworkAddress address, int stopFd, Note note);
+    /// Closes the socket at once (Close first for a graceful end).
     ~NetworkConnection();
     NetworkConnection(const NetworkConnection&) = delete;
     NetworkConnection& operator=(const NetworkConnection&) = delete;
@@ -67,12 +83,20 @@ class NetworkConnection {
     /// Up to out.size() bytes of the line; 0 when none came by `deadline`.
     std::size_t Read(std::span<std::uint8_t> out, Clock::time_point deadline);
 
+    /// Ends the connection gracefully (see above), by `deadline` or the stop. True when the
+    /// server confirmed every byte written; false with Problem() saying why otherwise (a
+    /// connection the server had closed or reset before, no confirmation by the deadline,
+    /// the stop). The socket is closed either way.
+    bool Close(Clock::time_point deadline);
+
     const std::string& Problem() const { return problem_; }
     /// True once a wait saw the stop descriptor readable.
     bool Stopped() const { return stopped_; }
 
   private:
     enum class Wait { Ready, TimedOut, Stopped, Failed };
+    /// What becomes of the line's bytes that arrive: capped, kept for Read, dropped.
+    enum class Phase { Negotiating, Open, Closing };
 
     struct PendingControl {
         std::uint8_t value;
@@ -83,8 +107,16 @@ class NetworkConnection {
     bool Negotiate(Clock::time_point deadline);
     /// Reads and decodes once, waiting until `deadline`. False when nothing came.
     bool Receive(Clock::time_point deadline);
-    /// Receives until `done()` holds or the deadline passes; false then.
+    /// Receives until `done()` holds or the deadline passes (looked at after every read);
+    /// false then, and at once when the server floods the negotiation.
     bool ReceiveUntil(const std::function<bool()>& done, Clock::time_point deadline);
+    /// Keeps, caps or drops the line bytes just received, by phase_.
+    void BoundData();
+    /// Why a negotiation step that waited for `answer` failed; errno set to match.
+    void NegotiationFailed(const char* answer);
+    /// Raw TCP's confirmation when the server keeps its end open: its system acknowledged
+    /// every byte sent.
+    bool AllAcknowledged() const;
     void HandleEvents();
     void HandleAnswer(std::uint8_t command, std::span<const std::uint8_t> value);
     void CheckControls(Clock::time_point now);
@@ -99,7 +131,10 @@ class NetworkConnection {
     Note note_;
     int fd_ = -1;
     bool dead_ = false;
+    bool serverEnded_ = false;  ///< the server ended the connection in order (not a reset)
     bool stopped_ = false;
+    bool flooded_ = false;  ///< more than kNegotiationDataLimit bytes came while negotiating
+    Phase phase_ = Phase::Negotiating;
     std::string problem_;
     TelnetDecoder decoder_;
     TelnetOptions options_;

@@ -21,7 +21,8 @@ class OpenableLine : public SerialLine {
     /// opened but dialling the modem failed.
     virtual bool OpenPort() = 0;
     /// Closes the line (hanging the modem up first when that was requested: a hang-up
-    /// sequence that cannot be sent raises 93/2 or 93/3).
+    /// sequence that cannot be sent raises 93/2 or 93/3). A network port raises 9/4 when its
+    /// server does not confirm the last bytes, and the job's stop when it is stopped.
     virtual void ClosePort() = 0;
     /// True between a successful OpenPort and ClosePort.
     virtual bool PortOpen() const = 0;

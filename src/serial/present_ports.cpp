@@ -1,13 +1,16 @@
 #include "serial/present_ports.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
+
+#include "core/file_system.h"
 
 namespace kaskom {
 namespace {
@@ -19,11 +22,18 @@ constexpr std::array<std::string_view, 5> kFamilies = {"ttyS", "ttyUSB", "ttyACM
                                                        "rfcomm"};
 /// How far above the tty's device the USB device may sit (interface, usb-serial port).
 constexpr int kUsbSearchDepth = 4;
+/// A sysfs attribute is one page at most.
+constexpr std::size_t kAttributeBytes = 4096;
 
+/// The first line of a sysfs attribute (a page at most), without trailing blanks.
 std::string ReadAttribute(const fs::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    std::getline(in, text);
+    const FileDescriptor fd = OpenFile(file.string(), O_RDONLY);
+    if (!fd) return {};
+    std::array<char, kAttributeBytes> buffer{};
+    const ssize_t n = ReadNext(fd.Get(), buffer);
+    if (n <= 0) return {};
+    std::string text(buffer.data(), static_cast<std::size_t>(n));
+    text.erase(std::min(text.find('\n'), text.size()));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
     return text;
 }

@@ -109,8 +109,11 @@ bool SerialPort::OpenPort() {
     timeouts_ = OpeningTimeouts(session_.settings.BaudRate);
     if (!ApplyLineSettings()) {
         const int error = errno;
+        const bool stopped = network_ && network_->Stopped();
         if (network_ && openProblem_.empty()) openProblem_ = network_->Problem();
-        Release();
+        // A server that did not take the settings is left at once, however it behaves.
+        Release(Ending::Abrupt);
+        if (stopped) Stop().Raise();
         errno = error;
         return false;
     }
@@ -128,26 +131,23 @@ bool SerialPort::OpenPort() {
 }
 
 bool SerialPort::OpenDevice(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    FileDescriptor device = OpenFile(path, O_RDWR | O_NONBLOCK, OpenTarget::TerminalDevice);
+    if (!device) return false;
     // Exclusive: a second process gets EBUSY from the open (TIOCEXCL) or from the lock. A
     // process with the rights to ignore TIOCEXCL (root) sees another program's mark through
     // TIOCGEXCL and refuses the port all the same.
     int heldByOther = 0;
-    if (::ioctl(fd, TIOCGEXCL, &heldByOther) == 0 && heldByOther != 0) {
-        ::close(fd);
+    if (::ioctl(device.Get(), TIOCGEXCL, &heldByOther) == 0 && heldByOther != 0) {
         errno = EBUSY;
         return false;
     }
-    if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error == EWOULDBLOCK ? EBUSY : error;
+    if (::ioctl(device.Get(), TIOCEXCL) != 0 || ::flock(device.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) errno = EBUSY;
         return false;
     }
-    fd_ = fd;
+    device_ = std::move(device);
     markedExclusive_ = true;
-    ::tcflush(fd_, TCIOFLUSH);
+    ::tcflush(Fd(), TCIOFLUSH);
     return true;
 }
 
@@ -156,30 +156,28 @@ void SerialPort::ClosePort() {
     if (session_.settings.ModemUse != 0 && session_.settings.HangUpRequested != 0) {
         HangUpModem(*this, wait_);
     }
+    if (network_) return CloseNetwork();
     Release();
 }
 
-void SerialPort::Release() noexcept {
+void SerialPort::Release(Ending ending) noexcept {
     if (!PortOpen()) return;
     const int error = errno;
-    if (!session_.settings.NoDtr) ClearDtr();
     if (network_) {
+        if (ending == Ending::Graceful) EndConnection();
         network_.reset();
-        session_.linkSubject.clear();
-        inputPos_ = inputEnd_ = 0;
-        session_.output.PortOpenChanged(false);
-        errno = error;
-        return;
+    } else {
+        if (!session_.settings.NoDtr) ClearDtr();
+        // Only the input is purged: what was written last (the closing EOT, "ath") must still
+        // reach the far side, which the device sends on after the close.
+        ::tcflush(Fd(), TCIFLUSH);
+        // Our own exclusive mark would otherwise outlive us on a pty; another's is never
+        // touched.
+        if (markedExclusive_) ::ioctl(Fd(), TIOCNXCL);
+        markedExclusive_ = false;
+        device_.Close();
     }
-    // Only the input is purged: what was written last (the closing EOT, "ath") must still
-    // reach the far side, which the device sends on after the close.
-    ::tcflush(fd_, TCIFLUSH);
-    // Our own exclusive mark would otherwise outlive us on a pty; another's is never touched.
-    if (markedExclusive_) ::ioctl(fd_, TIOCNXCL);
-    markedExclusive_ = false;
     session_.linkSubject.clear();
-    ::close(fd_);
-    fd_ = -1;
     inputPos_ = inputEnd_ = 0;
     session_.output.PortOpenChanged(false);
     errno = error;
@@ -191,7 +189,7 @@ bool SerialPort::ApplyLineSettings() {
             session_.settings, Clock::now() + std::chrono::milliseconds(kNetworkAnswerMs));
     }
     termios tio{};
-    if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return false;
+    if (Fd() < 0 || ::tcgetattr(Fd(), &tio) != 0) return false;
     if (!LineTermios(session_.settings, tio)) {
         errno = EINVAL;
         return false;
@@ -200,9 +198,9 @@ bool SerialPort::ApplyLineSettings() {
     // tcsetattr reports success when any part was taken and EINVAL when none was (a
     // pseudo-terminal keeps 8 bits without parity whatever it is asked); what decides is
     // whether the device runs at the wanted speed.
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0 && errno != EINVAL) return false;
+    if (::tcsetattr(Fd(), TCSANOW, &tio) != 0 && errno != EINVAL) return false;
     termios applied{};
-    if (::tcgetattr(fd_, &applied) != 0) return false;
+    if (::tcgetattr(Fd(), &applied) != 0) return false;
     if (::cfgetospeed(&applied) != speed) {
         errno = EINVAL;
         return false;
@@ -213,13 +211,13 @@ bool SerialPort::ApplyLineSettings() {
 void SerialPort::SetStopBits(int count) {
     if (network_) return network_->SetStopBits(count);
     termios tio{};
-    if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return;
+    if (Fd() < 0 || ::tcgetattr(Fd(), &tio) != 0) return;
     if (count == 1) {
         tio.c_cflag &= ~CSTOPB;
     } else {
         tio.c_cflag |= CSTOPB;
     }
-    ::tcsetattr(fd_, TCSANOW, &tio);
+    ::tcsetattr(Fd(), TCSANOW, &tio);
 }
 
 void SerialPort::SetReadTimeout(std::uint32_t ms) {
@@ -243,13 +241,13 @@ bool SerialPort::WriteBytes(std::span<const std::uint8_t> bytes) {
         done = bytes.size();
     }
     while (done < bytes.size() && !failed) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(Fd(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            const short ready = Stop().WaitReady(fd_, POLLOUT, deadline);
+            const short ready = Stop().WaitReady(Fd(), POLLOUT, deadline);
             if (ready == 0) {
                 writeTimedOut_ = true;
                 failed = true;
@@ -281,9 +279,9 @@ bool SerialPort::FillInput() {
         return inputEnd_ > 0;
     }
     for (;;) {
-        const short ready = Stop().WaitReady(fd_, POLLIN, deadline);
+        const short ready = Stop().WaitReady(Fd(), POLLIN, deadline);
         if (ready == 0) return false;
-        const ssize_t n = ::read(fd_, input_.data(), input_.size());
+        const ssize_t n = ::read(Fd(), input_.data(), input_.size());
         if (n > 0) {
             inputPos_ = 0;
             inputEnd_ = static_cast<std::size_t>(n);
@@ -319,18 +317,18 @@ void SerialPort::FlushInput() {
 void SerialPort::SetDtr() {
     if (network_) return network_->SetControl(com_control::kDtrOn);
     int bits = TIOCM_DTR;
-    if (fd_ >= 0) ::ioctl(fd_, TIOCMBIS, &bits);
+    if (Fd() >= 0) ::ioctl(Fd(), TIOCMBIS, &bits);
 }
 
 void SerialPort::ClearDtr() {
     if (network_) return network_->SetControl(com_control::kDtrOff);
     int bits = TIOCM_DTR;
-    if (fd_ >= 0) ::ioctl(fd_, TIOCMBIC, &bits);
+    if (Fd() >= 0) ::ioctl(Fd(), TIOCMBIC, &bits);
 }
 
 std::optional<std::uint32_t> SerialPort::ModemStatus() {
     int lines = 0;
-    if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &lines) != 0) return std::nullopt;
+    if (Fd() < 0 || ::ioctl(Fd(), TIOCMGET, &lines) != 0) return std::nullopt;
     std::uint32_t status = 0;
     if (lines & TIOCM_CTS) status |= kModemCts;
     if (lines & TIOCM_DSR) status |= kModemDsr;
@@ -341,7 +339,7 @@ std::optional<std::uint32_t> SerialPort::ModemStatus() {
 
 std::uint32_t SerialPort::TakeLineErrors() {
     serial_icounter_struct counts{};
-    if (fd_ < 0 || ::ioctl(fd_, TIOCGICOUNT, &counts) != 0) return 0;
+    if (Fd() < 0 || ::ioctl(Fd(), TIOCGICOUNT, &counts) != 0) return 0;
     const std::array<std::uint32_t, 5> now = {
         static_cast<std::uint32_t>(counts.buf_overrun), static_cast<std::uint32_t>(counts.overrun),
         static_cast<std::uint32_t>(counts.parity), static_cast<std::uint32_t>(counts.frame),

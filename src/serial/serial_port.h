@@ -17,7 +17,10 @@
 //
 // A port named "rfc2217://HOST:PORT" or "tcp://HOST:PORT" is a network port: the same
 // time-outs, trace and protocol run over a NetworkConnection (network_port.h) instead of a
-// device. It has no modem lines and no line-error counts; a modem is refused on it.
+// device. It has no modem lines and no line-error counts; a modem is refused on it. Closing
+// it waits (3 s at most, or until the job's stop) until the server has taken every byte
+// written, as a local port's device sends out what it holds after the close; ClosePort
+// raises 9, place 4, naming the port, when the server does not confirm them.
 #pragma once
 
 #include <array>
@@ -27,6 +30,7 @@
 #include <span>
 #include <string>
 
+#include "core/file_system.h"
 #include "core/program_file.h"
 #include "serial/line_wait.h"
 #include "serial/openable_line.h"
@@ -71,7 +75,7 @@ class SerialPort final : public OpenableLine {
 
     bool OpenPort() override;
     void ClosePort() override;
-    bool PortOpen() const override { return fd_ >= 0 || network_ != nullptr; }
+    bool PortOpen() const override { return device_ || network_ != nullptr; }
     /// The ports that name a device (KnownPorts), each device tried once.
     std::vector<std::uint32_t> SearchedPortNumbers() override;
     std::string DevicePath() const override { return devicePath_; }
@@ -101,13 +105,26 @@ class SerialPort final : public OpenableLine {
     const PortTimeouts& Timeouts() const { return timeouts_; }
 
   private:
-    /// Opens the terminal device `path` exclusively into fd_. False with errno set.
+    /// How Release leaves a network port.
+    enum class Ending {
+        Graceful,  ///< waits until the server took every byte (bounded, stop-aware)
+        Abrupt,    ///< closes the socket at once (a server that did not take the settings)
+    };
+
+    /// Opens the terminal device `path` exclusively into device_. False with errno set.
     bool OpenDevice(const std::string& path);
     /// Connects the network port `url` (serial_port_network.cpp). False with errno set and
     /// openProblem_ saying why where errno cannot.
     bool ConnectNetwork(const std::string& url);
-    /// Closes the descriptor: DTR dropped unless NoDtr, unread input discarded.
-    void Release() noexcept;
+    /// ClosePort of a network port (serial_port_network.cpp): the graceful end, raising the
+    /// stop when the job is stopped and 9/4 when the server did not confirm the last bytes.
+    void CloseNetwork();
+    /// Drops DTR (unless NoDtr) and ends the connection gracefully; true when the server
+    /// confirmed every byte.
+    bool EndConnection() noexcept;
+    /// Closes the port without raising: DTR dropped unless NoDtr, unread input discarded.
+    void Release(Ending ending = Ending::Graceful) noexcept;
+    int Fd() const { return device_.Get(); }
     /// Line errors counted since the last query, as line-error bits; 0 when unknown.
     std::uint32_t TakeLineErrors();
     bool FillInput();
@@ -120,7 +137,7 @@ class SerialPort final : public OpenableLine {
     /// The hang-up's pauses when the port is given up: a stopped job still hangs the modem
     /// up, or the call would stay open.
     LineWait hangUpWait_;
-    int fd_ = -1;
+    FileDescriptor device_;  ///< the terminal device while a local port is open
     std::unique_ptr<NetworkConnection> network_;  ///< set while a network port is open
     std::string devicePath_;
     std::string openProblem_;

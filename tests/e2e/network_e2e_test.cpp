@@ -1,8 +1,13 @@
-// kaskom on network ports: Debian's ser2net between the program and the simulator's
-// pseudo-terminal, on 127.0.0.1 with ports chosen at run time.
+// kaskom on network ports: Debian's ser2net (and pyserial's RFC 2217 PortManager) between the
+// program and the simulator's pseudo-terminal, on 127.0.0.1 with ports chosen at run time.
+#include <unistd.h>
+
+#include <array>
 #include <future>
 #include <regex>
 
+#include "core/text_format.h"
+#include "directory_wait.h"
 #include "ser2net_server.h"
 #include "serial_run.h"
 #include "support/golden.h"
@@ -35,6 +40,133 @@ class NetworkEndToEnd : public SerialRun {
 
     std::unique_ptr<Ser2net> server_;
 };
+
+/// The peak resident memory that /usr/bin/time -v reports, in KiB; -1 when missing.
+long PeakKib(const std::string& timeReport) {
+    static const std::regex kLine(R"(Maximum resident set size \(kbytes\): (\d+))");
+    std::smatch match;
+    return std::regex_search(timeReport, match, kLine) ? std::stol(match[1]) : -1;
+}
+
+struct FloodCase {
+    const char* name;
+    std::vector<std::uint8_t> chunk;
+    const char* problem;  ///< what the error line says
+};
+
+TEST_F(NetworkEndToEnd, AServerThatFloodsTheNegotiationEndsTheRunInTimeWithLittleMemory) {
+    ASSERT_EQ(::access("/usr/bin/time", X_OK), 0) << "GNU time is needed (package time)";
+    const std::vector<std::uint8_t> nops = [] {
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < 4096; ++i) bytes.insert(bytes.end(), {255, 241});  // IAC NOP
+        return bytes;
+    }();
+    const FloodCase cases[] = {
+        // A raw port named as rfc2217://: the line's bytes instead of answers.
+        {"data", std::vector<std::uint8_t>(8192, 'U'), "the server sends data instead of"},
+        // Telnet commands only: nothing to keep, but the deadline must hold all the same.
+        {"commands", nops, "did not answer the RFC 2217 negotiation in time"},
+    };
+    // The negotiation's 3 s and the 1 s the issue allows on top of them.
+    constexpr auto kLimit = 4s;
+    for (const FloodCase& flood : cases) {
+        SCOPED_TRACE(flood.name);
+        FloodingServer server(flood.chunk);
+        Write("t.cmd", header_ + "\r\n/20-00/D6/;P_TAX\r\n");
+        const ProcessResult result =
+            RunProcess({"/usr/bin/time", "-v", (program_ / "kaskom").string(), "t.cmd"},
+                       {{"KASKOM_COM1", server.Url()}}, 60s);
+        EXPECT_EQ(result.exitCode, 92) << result.errorOutput;
+        EXPECT_LT(result.elapsed, kLimit);
+        EXPECT_NE(result.errorOutput.find("COM1 " + server.Url() + ": "), std::string::npos)
+            << result.errorOutput;
+        EXPECT_NE(result.errorOutput.find(flood.problem), std::string::npos) << result.errorOutput;
+        const long peak = PeakKib(result.errorOutput);
+        EXPECT_GT(peak, 0) << result.errorOutput;
+        EXPECT_LT(peak, 32 * 1024) << result.errorOutput;
+        EXPECT_FALSE(Exists("P_TAX.dat"));
+    }
+}
+
+/// Uploads one after another through a server, each a run of its own (its port closes as
+/// the run ends), with or without a read-back behind it in the same run: every upload that
+/// the log calls done must be in the register's memory.
+class UploadsThroughAServer : public NetworkEndToEnd,
+                              public ::testing::WithParamInterface<const char*> {
+  protected:
+    void StartPeer() {
+        if (std::string(GetParam()) == "ser2net") {
+            ASSERT_NO_FATAL_FAILURE(StartServer());
+            com1_ = server_->Rfc2217Url();
+            return;
+        }
+        ASSERT_FALSE(FindPyserial().empty())
+            << "python3-serial is needed (scripts/install-deps.sh installs it)";
+        StartRegister();
+        portManager_ = std::make_unique<PortManagerServer>(work_.Path(), ComPath());
+        ASSERT_TRUE(portManager_->Listening()) << portManager_->Log();
+        com1_ = portManager_->Rfc2217Url();
+    }
+
+    std::string ServerLog() const {
+        return (server_ ? server_->Log() : std::string()) +
+               (portManager_ ? portManager_->Log() : std::string());
+    }
+
+    std::string Memory(std::string_view code) const {
+        const auto file = SerialRun::Memory() / (std::string(code) + ".set");
+        return std::filesystem::exists(file) ? ReadFile(file) : std::string();
+    }
+
+    std::unique_ptr<PortManagerServer> portManager_;
+};
+
+TEST_P(UploadsThroughAServer, EveryUploadLoggedAsDoneIsInTheRegistersMemory) {
+    ASSERT_NO_FATAL_FAILURE(StartPeer());
+    // Two tax tables that differ in the first rate (20 % and 21 %), uploaded in turn.
+    const std::string first = Golden("D6.dat");
+    std::string second = first;
+    const std::size_t rate = second.find("01,01,00200000");
+    ASSERT_NE(rate, std::string::npos);
+    second.replace(rate, 14, "01,01,00210000");
+    const std::array<std::string, 2> tables = {first, second};
+    Write("P_TAX.fds", Golden("D6.fds"));
+    // What the register's memory holds after each, learnt from an upload that a read-back
+    // confirms.
+    std::array<std::string, 2> memories;
+    for (std::size_t k = 0; k < 2; ++k) {
+        Write("P_TAX.dat", tables[k]);
+        const ProcessResult result = Run({"/10-00/;P_TAX", "/20-00/D6/;P_BACK"});
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput << ServerLog() << SimulatorLog();
+        ASSERT_EQ(File("P_BACK.dat"), tables[k]);
+        memories[k] = Memory("D6");
+    }
+    ASSERT_NE(memories[0], memories[1]);
+
+    constexpr int kUploads = 50;
+    for (const bool readBack : {false, true}) {
+        for (int i = 0; i < kUploads; ++i) {
+            SCOPED_TRACE(Sprintf("upload %d, %s read-back", i, readBack ? "with" : "without"));
+            const std::size_t k = static_cast<std::size_t>(i % 2);  // the memory holds the other
+            Write("P_TAX.dat", tables[k]);
+            const ProcessResult result =
+                readBack ? Run({"/10-00/;P_TAX", "/20-00/D6/;P_BACK"}) : Run({"/10-00/;P_TAX"});
+            ASSERT_EQ(result.exitCode, 0) << result.errorOutput << ServerLog() << SimulatorLog();
+            const std::vector<std::string> log = LogLines();
+            ASSERT_GE(log.size(), readBack ? 2u : 1u);
+            ASSERT_EQ(Outcome(log[log.size() - (readBack ? 2 : 1)]), "00,000001,/10-00/;1,0000");
+            ASSERT_TRUE(AwaitInDirectory(
+                SerialRun::Memory(), [&] { return Memory("D6") == memories[k]; }, 10s))
+                << "an upload logged 00 is not in the register's memory\n"
+                << SimulatorLog();
+            if (readBack) {
+                ASSERT_EQ(File("P_BACK.dat"), tables[k]);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UploadsThroughAServer, ::testing::Values("ser2net", "pyserial"));
 
 class NetworkAccepters : public NetworkEndToEnd,
                          public ::testing::WithParamInterface<const char*> {};

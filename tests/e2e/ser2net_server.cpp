@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "child_process.h"
 
 #include "directory_wait.h"
 
@@ -107,6 +110,75 @@ Ser2net::~Ser2net() = default;
 std::string Ser2net::Log() const {
     std::ifstream in(dir_ / "ser2net.log");
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::filesystem::path FindPyserial() {
+    const std::filesystem::path python = "/usr/bin/python3";
+    if (::access(python.c_str(), X_OK) != 0) return {};
+    const ProcessResult probe =
+        RunProcess({python.string(), "-c", "import serial.rfc2217"}, {}, 30s);
+    return probe.exitCode == 0 ? python : std::filesystem::path();
+}
+
+PortManagerServer::PortManagerServer(const std::filesystem::path& dir, const std::string& device)
+    : dir_(dir) {
+    const std::filesystem::path python = FindPyserial();
+    if (python.empty()) return;
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{
+            python.string(),
+            (std::filesystem::path(__FILE__).parent_path() / "rfc2217_pty_server.py").string(),
+            device},
+        (dir / "portmanager.log").string());
+    // It prints "listening PORT" once it accepts connections.
+    const auto line = process_->ReadLine(30s);
+    if (line && line->starts_with("listening ")) {
+        port_ = static_cast<std::uint16_t>(std::stoul(line->substr(10)));
+    }
+}
+
+PortManagerServer::~PortManagerServer() = default;
+
+std::string PortManagerServer::Log() const {
+    std::ifstream in(dir_ / "portmanager.log");
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+FloodingServer::FloodingServer(std::vector<std::uint8_t> chunk)
+    : listener_(Listen(port_)),
+      quit_(::eventfd(0, EFD_CLOEXEC)),
+      chunk_(std::move(chunk)),
+      thread_([this] { Serve(); }) {}
+
+FloodingServer::~FloodingServer() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(quit_, &one, sizeof one);
+    thread_.join();
+    for (const int fd : {listener_, quit_}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+void FloodingServer::Serve() {
+    for (;;) {
+        pollfd waiting[2] = {{listener_, POLLIN, 0}, {quit_, POLLIN, 0}};
+        if (::poll(waiting, 2, -1) <= 0 || waiting[1].revents != 0) return;
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        for (;;) {
+            pollfd sending[2] = {{client, POLLOUT, 0}, {quit_, POLLIN, 0}};
+            if (::poll(sending, 2, -1) <= 0 || sending[1].revents != 0) {
+                ::close(client);
+                return;
+            }
+            const ssize_t n =
+                ::send(client, chunk_.data(), chunk_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EAGAIN) continue;
+            if (n <= 0) break;  // the client is gone
+            sent_ += static_cast<std::size_t>(n);
+        }
+        ::close(client);
+    }
 }
 
 TcpTap::TcpTap(std::uint16_t serverPort, std::size_t threshold)

@@ -5,6 +5,9 @@
 // shop would set it for the register. The constructor returns once ser2net listens (it
 // writes its pid file after its accepters are up); a missing ser2net fails the test.
 // TcpTap sits between kaskom and a server and tells when the server's bytes are flowing.
+// PortManagerServer is the second RFC 2217 server the tests use: pyserial's PortManager on
+// the same pseudo-terminal (rfc2217_pty_server.py beside this file, run by Debian's python3
+// with python3-serial). FloodingServer stands for a port that sends instead of negotiating.
 #pragma once
 
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 
@@ -45,6 +49,47 @@ class Ser2net {
     std::uint16_t tcp_ = 0;
     std::unique_ptr<BackgroundProcess> process_;
     bool listening_ = false;
+};
+
+/// /usr/bin/python3 when it can import pyserial's RFC 2217 module; an empty path otherwise.
+std::filesystem::path FindPyserial();
+
+class PortManagerServer {
+  public:
+    /// Starts the server for `device`, its standard error going to `dir`. Check Listening().
+    PortManagerServer(const std::filesystem::path& dir, const std::string& device);
+    ~PortManagerServer();
+
+    bool Listening() const { return port_ != 0; }
+    std::string Rfc2217Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+    std::string Log() const;
+
+  private:
+    std::filesystem::path dir_;
+    std::uint16_t port_ = 0;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+/// Accepts connections one after another and sends `chunk` to each, over and over, without
+/// reading, until the client goes; counts the bytes it got rid of.
+class FloodingServer {
+  public:
+    explicit FloodingServer(std::vector<std::uint8_t> chunk);
+    ~FloodingServer();
+
+    std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+    /// Bytes sent so far (read after the client is gone).
+    std::size_t Sent() const { return sent_; }
+
+  private:
+    void Serve();
+
+    std::uint16_t port_ = 0;  ///< set by the listener's initialiser, so declared first
+    int listener_ = -1;
+    int quit_ = -1;  ///< eventfd
+    std::vector<std::uint8_t> chunk_;
+    std::atomic<std::size_t> sent_{0};
+    std::thread thread_;
 };
 
 /// Forwards one connection from its own port to `serverPort`; WaitForServerBytes returns

@@ -1,5 +1,6 @@
 // A network port against scripted servers on 127.0.0.1: the COM-PORT-OPTION exchange, 0xFF in
-// the data both ways, a refused connection, the stop request and a server that goes away.
+// the data both ways, a refused connection, the stop request, a server that goes away, one
+// that floods the negotiation, and the graceful close.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -237,6 +240,160 @@ TEST(NetworkPort, AServerThatGoesAwayLeavesADeadLine) {
         EXPECT_FALSE(connection.Write(Bytes{0x06}, Clock::now() + 1s, timedOut));
         EXPECT_FALSE(timedOut);
     }
+}
+
+/// The server's side of a negotiation that goes well: COM-PORT-OPTION agreed, purge answered.
+void AgreeAndPurge(int fd, Bytes& seen) {
+    ASSERT_TRUE(ReadUntil(fd, kClientWillComPort, seen));
+    Send(fd, {255, 253, 44});
+    ASSERT_TRUE(ReadUntil(fd, kPurgeRequest, seen));
+    Send(fd, kPurgeAnswer);
+}
+
+/// Sends `chunk` over and over for at most 20 s (so that a client that never looks at its
+/// clock fails the test instead of hanging it), until the client goes.
+void Flood(int fd, const Bytes& chunk) {
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end) {
+        pollfd entry{fd, POLLOUT, 0};
+        if (::poll(&entry, 1, 100) <= 0) continue;
+        if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN) {
+            return;
+        }
+    }
+}
+
+TEST(NetworkPort, AServerThatFloodsTheNegotiationFailsWithinItsTime) {
+    Bytes nops;
+    for (int i = 0; i < 2048; ++i) nops.insert(nops.end(), {255, 241});
+    const struct {
+        const char* name;
+        Bytes chunk;
+        const char* problem;
+    } cases[] = {
+        {"data", Bytes(4096, 'U'),
+         "the server sends data instead of answering the RFC 2217 negotiation (more than 4096 "
+         "bytes): is it a raw TCP port (tcp://)?"},
+        {"commands", nops, "the server did not answer the RFC 2217 negotiation in time"},
+    };
+    for (const auto& flood : cases) {
+        SCOPED_TRACE(flood.name);
+        Listener listener;
+        ScriptedServer server(listener, [&](int fd) { Flood(fd, flood.chunk); });
+        NetworkConnection connection(Local(NetworkScheme::Rfc2217, listener.port), -1, {});
+        const auto start = Clock::now();
+        EXPECT_FALSE(connection.Open(Clock::now() + 10s, 500ms));
+        EXPECT_LT(Clock::now() - start, 5s);
+        EXPECT_EQ(connection.Problem(), flood.problem);
+    }
+}
+
+TEST(NetworkPort, AServerThatHangsUpDuringTheNegotiationIsReportedAsSuch) {
+    Listener listener;
+    ScriptedServer server(listener, [&](int fd) {
+        Bytes seen;
+        ASSERT_TRUE(ReadUntil(fd, kClientWillComPort, seen));
+        Send(fd, {255, 253, 44});
+        ASSERT_TRUE(ReadUntil(fd, kPurgeRequest, seen));  // and goes without an answer
+    });
+    NetworkConnection connection(Local(NetworkScheme::Rfc2217, listener.port), -1, {});
+    EXPECT_FALSE(connection.Open(Clock::now() + 10s, 10s));
+    EXPECT_EQ(connection.Problem(),
+              "the server closed the connection (is another client on the port?)");
+}
+
+/// How a scripted server ends the connection after the client's last bytes.
+enum class ServerEnd {
+    AnswersAndCloses,     ///< answers the closing query, then closes on the client's end
+    ClosesWithoutAnswer,  ///< closes once the client's end comes
+    AnswersAndStays,      ///< answers the query, keeps its end open
+    Silent,               ///< neither answers nor closes
+};
+
+TEST(NetworkPort, ClosingWaitsUntilTheServerHasTakenTheLastBytes) {
+    const Bytes kBaudQuery = {255, 250, 44, 1, 0, 0, 0, 0, 255, 240};
+    const Bytes kLastBytes = {0x04, 'a', 't', 'h', '\r'};
+    const struct {
+        const char* name;
+        NetworkScheme scheme;
+        ServerEnd end;
+        bool confirmed;
+    } cases[] = {
+        {"answer and end", NetworkScheme::Rfc2217, ServerEnd::AnswersAndCloses, true},
+        {"end only", NetworkScheme::Rfc2217, ServerEnd::ClosesWithoutAnswer, true},
+        {"answer only", NetworkScheme::Rfc2217, ServerEnd::AnswersAndStays, true},
+        {"nothing", NetworkScheme::Rfc2217, ServerEnd::Silent, false},
+        {"raw end", NetworkScheme::RawTcp, ServerEnd::ClosesWithoutAnswer, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listener listener;
+        Bytes seen;
+        bool sawEnd = false;
+        std::promise<void> closed;
+        const std::shared_future<void> clientClosed = closed.get_future().share();
+        {
+            ScriptedServer server(listener, [&](int fd) {
+                if (c.scheme == NetworkScheme::Rfc2217) AgreeAndPurge(fd, seen);
+                ASSERT_TRUE(ReadUntil(fd, kLastBytes, seen));
+                if (c.scheme == NetworkScheme::Rfc2217) {
+                    ASSERT_TRUE(ReadUntil(fd, kBaudQuery, seen));
+                }
+                if (c.end == ServerEnd::AnswersAndCloses || c.end == ServerEnd::AnswersAndStays) {
+                    Send(fd, {255, 250, 44, 101, 0, 0, 0x96, 0x00, 255, 240});
+                }
+                // ReadUntil fails at the client's end (or after 10 s).
+                sawEnd = !ReadUntil(fd, {0xEE, 0xEE}, seen);
+                if (c.end == ServerEnd::AnswersAndStays || c.end == ServerEnd::Silent) {
+                    clientClosed.wait();  // its end stays open until the client is done
+                }
+            });
+            // Lets the server go when this scope ends, however it ends.
+            const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> release(
+                &closed, [](std::promise<void>* p) { p->set_value(); });
+            NetworkConnection connection(Local(c.scheme, listener.port), -1, {});
+            ASSERT_TRUE(connection.Open(Clock::now() + 10s, 10s)) << connection.Problem();
+            bool timedOut = false;
+            ASSERT_TRUE(connection.Write(kLastBytes, Clock::now() + 10s, timedOut));
+            const auto start = Clock::now();
+            EXPECT_EQ(connection.Close(Clock::now() + 1500ms), c.confirmed);
+            EXPECT_LT(Clock::now() - start, 5s);
+            if (!c.confirmed) {
+                EXPECT_EQ(connection.Problem(),
+                          "the server did not confirm the last bytes in time");
+            }
+        }
+        // The client shut its end for writing after its last bytes (the query first).
+        EXPECT_TRUE(sawEnd);
+        const auto last =
+            std::search(seen.begin(), seen.end(), kLastBytes.begin(), kLastBytes.end());
+        ASSERT_NE(last, seen.end());
+        Bytes after(last + static_cast<std::ptrdiff_t>(kLastBytes.size()), seen.end());
+        if (c.scheme == NetworkScheme::Rfc2217) {
+            // Outside Telnet's binary mode a CR goes out followed by NUL.
+            Bytes expected = {0};
+            expected.insert(expected.end(), kBaudQuery.begin(), kBaudQuery.end());
+            EXPECT_EQ(after, expected);
+        } else {
+            EXPECT_TRUE(after.empty());
+        }
+    }
+}
+
+TEST(NetworkPort, ClosingAfterTheServerWentIsNoConfirmation) {
+    Listener listener;
+    ScriptedServer server(listener, [&](int fd) {
+        Bytes seen;
+        AgreeAndPurge(fd, seen);
+    });
+    NetworkConnection connection(Local(NetworkScheme::Rfc2217, listener.port), -1, {});
+    ASSERT_TRUE(connection.Open(Clock::now() + 10s, 10s)) << connection.Problem();
+    std::uint8_t byte = 0;
+    EXPECT_EQ(connection.Read({&byte, 1}, Clock::now() + 300ms), 0u);  // the server is gone
+    EXPECT_FALSE(connection.Close(Clock::now() + 10s));
+    EXPECT_EQ(connection.Problem(),
+              "the server closed the connection before it confirmed the last bytes");
 }
 
 }  // namespace
