@@ -365,19 +365,24 @@ bool NetworkConnection::Close(Clock::time_point deadline) {
                        : "the server reset the connection before it confirmed the last bytes";
     } else if (!stopped_) {
         const bool rfc2217 = address_.scheme == NetworkScheme::Rfc2217;
+        const auto answered = [this, rfc2217] { return rfc2217 && confirmedBaud_ != 0; };
         if (rfc2217) {
             // The server answers in the order the requests come: its answer to this query
-            // says that it has read every byte written before it.
+            // says that it has read every byte written before it. Half the time is for the
+            // answer, the rest for the server's end of the connection.
             confirmedBaud_ = 0;
             SendRequest(ComPortCommand::SetBaudRate, kBaudRateQuery);
+            ReceiveUntil([&] { return dead_ || answered(); },
+                         Clock::now() + (deadline - Clock::now()) / 2);
         }
+        // A server that meets the end of the connection while the last bytes are still on
+        // their way to its device may drop them (ser2net does): they get a moment first.
+        ReceiveUntil([this] { return dead_; }, std::min(deadline, Clock::now() + kCloseSettle));
         ::shutdown(fd_, SHUT_WR);
-        const auto answered = [this, rfc2217] { return rfc2217 && confirmedBaud_ != 0; };
-        ReceiveUntil([&] { return dead_ || answered(); }, deadline);
-        if (answered()) {
-            // Its end of the connection should follow; a server that keeps it is not held.
-            ReceiveUntil([this] { return dead_; }, std::min(deadline, Clock::now() + kCloseLinger));
-        }
+        // Its end of the connection should follow; after an answer a server that keeps it
+        // open is not held long.
+        ReceiveUntil([this] { return dead_; },
+                     answered() ? std::min(deadline, Clock::now() + kCloseLinger) : deadline);
         confirmed = answered() || serverEnded_ || (!rfc2217 && AllAcknowledged());
         if (!confirmed && !stopped_) {
             problem_ = dead_ ? "the server reset the connection before it confirmed the last bytes"

@@ -24,8 +24,9 @@
 // port named as rfc2217://) and the open fails at once. Close ends the connection
 // gracefully: it makes sure that the server has taken every byte written (with RFC 2217 the
 // answer to a query sent behind them, or the server's end of the connection once ours is
-// shut), reading and dropping what still arrives, and only then closes the socket, so that
-// no reset can make the server drop the last bytes (the closing EOT, a modem's "ath").
+// shut after a short settling time), reading and dropping what still arrives, and only then
+// closes the socket, so that neither a reset nor the end of the connection overtaking them
+// makes the server drop the last bytes (the closing EOT, a modem's "ath").
 //
 // Failures are reported by result with errno set; Problem() adds a text where errno cannot
 // say it (an unknown host, a server that refuses RFC 2217). Nothing here raises.
@@ -55,6 +56,9 @@ class NetworkConnection {
     static constexpr auto kControlAnswerTime = std::chrono::milliseconds(1000);
     /// Line bytes kept while negotiating; more means the server is not negotiating.
     static constexpr std::size_t kNegotiationDataLimit = 4096;
+    /// How long Close lets the last bytes settle at the server before it ends its side of
+    /// the connection.
+    static constexpr auto kCloseSettle = std::chrono::milliseconds(20);
     /// How long Close still waits for the server's end of the connection once the server
     /// has answered the closing query.
     static constexpr auto kCloseLinger = std::chrono::milliseconds(500);

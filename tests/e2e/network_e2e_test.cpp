@@ -65,25 +65,36 @@ TEST_F(NetworkEndToEnd, AServerThatFloodsTheNegotiationEndsTheRunInTimeWithLittl
         // A raw port named as rfc2217://: the line's bytes instead of answers.
         {"data", std::vector<std::uint8_t>(8192, 'U'), "the server sends data instead of"},
         // Telnet commands only: nothing to keep, but the deadline must hold all the same.
-        {"commands", nops, "did not answer the RFC 2217 negotiation in time"},
+        {"commands", nops, "the server did not answer the RFC 2217 negotiation in time"},
     };
-    // The negotiation's 3 s and the 1 s the issue allows on top of them.
+    // The negotiation's 3 s and 1 s on top of them.
     constexpr auto kLimit = 4s;
+    Write("t.cmd", header_ + "\r\n/20-00/D6/;P_TAX\r\n");
+    const auto measured = [&](const std::string& url) {
+        return RunProcess({"/usr/bin/time", "-v", (program_ / "kaskom").string(), "t.cmd", "/d"},
+                          {{"KASKOM_COM1", url}}, 60s);
+    };
+    // The same run against a port that refuses the connection: the program's own memory.
+    const ProcessResult refused = measured("rfc2217://127.0.0.1:" + std::to_string(FreeTcpPort()));
+    ASSERT_EQ(refused.exitCode, 92) << refused.errorOutput;
+    const long baseline = PeakKib(refused.errorOutput);
+    ASSERT_GT(baseline, 0) << refused.errorOutput;
     for (const FloodCase& flood : cases) {
         SCOPED_TRACE(flood.name);
         FloodingServer server(flood.chunk);
-        Write("t.cmd", header_ + "\r\n/20-00/D6/;P_TAX\r\n");
-        const ProcessResult result =
-            RunProcess({"/usr/bin/time", "-v", (program_ / "kaskom").string(), "t.cmd"},
-                       {{"KASKOM_COM1", server.Url()}}, 60s);
+        const ProcessResult result = measured(server.Url());
         EXPECT_EQ(result.exitCode, 92) << result.errorOutput;
         EXPECT_LT(result.elapsed, kLimit);
-        EXPECT_NE(result.errorOutput.find("COM1 " + server.Url() + ": "), std::string::npos)
+        EXPECT_NE(result.errorOutput.find("COM1 " + server.Url() + ": " + flood.problem),
+                  std::string::npos)
             << result.errorOutput;
-        EXPECT_NE(result.errorOutput.find(flood.problem), std::string::npos) << result.errorOutput;
         const long peak = PeakKib(result.errorOutput);
-        EXPECT_GT(peak, 0) << result.errorOutput;
+        // Whatever the server sends, the run holds hardly more than a refused one.
+        EXPECT_LT(peak, baseline + 4 * 1024) << result.errorOutput;
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's shadow memory alone makes a sanitized run larger.
         EXPECT_LT(peak, 32 * 1024) << result.errorOutput;
+#endif
         EXPECT_FALSE(Exists("P_TAX.dat"));
     }
 }

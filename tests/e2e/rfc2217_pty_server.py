@@ -26,8 +26,9 @@ import serial.rfc2217
 
 class PtySerial(serial.Serial):
     """A serial port on a pseudo-terminal, taken as ser2net takes one: it has no modem lines
-    (DTR and RTS changes are no-ops) and keeps 8 data bits without parity, so a line setting
-    that the terminal refuses in part (EINVAL) still sets the speed."""
+    (DTR and RTS changes are no-ops, the status lines read as off) and keeps 8 data bits
+    without parity, so a line setting that the terminal refuses in part (EINVAL) still sets
+    the speed."""
 
     def _reconfigure_port(self, force_update=False):
         try:
@@ -41,6 +42,11 @@ class PtySerial(serial.Serial):
 
     def _update_rts_state(self):
         pass
+
+    cts = property(lambda self: False)
+    dsr = property(lambda self: False)
+    ri = property(lambda self: False)
+    cd = property(lambda self: False)
 
 
 class Connection:
