@@ -67,7 +67,7 @@ TEST_F(NetworkEndToEnd, AServerThatFloodsTheNegotiationEndsTheRunInTimeWithLittl
         // Telnet commands only: nothing to keep, but the deadline must hold all the same.
         {"commands", nops, "the server did not answer the RFC 2217 negotiation in time"},
     };
-    // The negotiation's 3 s and 1 s on top of them.
+    // The negotiation's 3 s from the connection, and 1 s on top of them.
     constexpr auto kLimit = 4s;
     Write("t.cmd", header_ + "\r\n/20-00/D6/;P_TAX\r\n");
     const auto measured = [&](const std::string& url) {
@@ -83,8 +83,10 @@ TEST_F(NetworkEndToEnd, AServerThatFloodsTheNegotiationEndsTheRunInTimeWithLittl
         SCOPED_TRACE(flood.name);
         FloodingServer server(flood.chunk);
         const ProcessResult result = measured(server.Url());
+        const auto ended = std::chrono::steady_clock::now();
         EXPECT_EQ(result.exitCode, 92) << result.errorOutput;
-        EXPECT_LT(result.elapsed, kLimit);
+        EXPECT_LT(ended - server.AcceptedAt(), kLimit);
+        EXPECT_GT(server.Sent(), 4096u);  // the server did flood
         EXPECT_NE(result.errorOutput.find("COM1 " + server.Url() + ": " + flood.problem),
                   std::string::npos)
             << result.errorOutput;

@@ -165,6 +165,7 @@ void FloodingServer::Serve() {
         if (::poll(waiting, 2, -1) <= 0 || waiting[1].revents != 0) return;
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
+        acceptedAt_ = std::chrono::steady_clock::now();
         for (;;) {
             pollfd sending[2] = {{client, POLLOUT, 0}, {quit_, POLLIN, 0}};
             if (::poll(sending, 2, -1) <= 0 || sending[1].revents != 0) {

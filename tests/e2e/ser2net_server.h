@@ -80,6 +80,8 @@ class FloodingServer {
     std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
     /// Bytes sent so far (read after the client is gone).
     std::size_t Sent() const { return sent_; }
+    /// When the last connection was accepted (read after the client is gone).
+    std::chrono::steady_clock::time_point AcceptedAt() const { return acceptedAt_.load(); }
 
   private:
     void Serve();
@@ -89,6 +91,7 @@ class FloodingServer {
     int quit_ = -1;  ///< eventfd
     std::vector<std::uint8_t> chunk_;
     std::atomic<std::size_t> sent_{0};
+    std::atomic<std::chrono::steady_clock::time_point> acceptedAt_{};
     std::thread thread_;
 };
 
