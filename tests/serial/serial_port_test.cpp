@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <chrono>
@@ -138,6 +139,22 @@ TEST_F(SerialPortTest, MissingOrOutOfRangePortFailsAtOnce) {
     session.settings.PortNumber = 100;
     EXPECT_FALSE(port.OpenPort());
     EXPECT_LT(Clock::now() - start, 2s);  // no wait of the port's
+    ::unsetenv("KASKOM_COM8");
+}
+
+TEST_F(SerialPortTest, ANameThatIsNoTerminalDeviceIsNoPort) {
+    // A file or a FIFO named as the port is never opened as one (a FIFO would also hold the
+    // open without O_NONBLOCK).
+    dir.Write("file", "not a port");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    session.settings.PortNumber = 8;
+    for (const char* name : {"file", "fifo"}) {
+        ::setenv("KASKOM_COM8", (dir / name).c_str(), 1);
+        SerialPort port(session);
+        EXPECT_FALSE(port.OpenPort()) << name;
+        EXPECT_EQ(errno, ENOTTY) << name;
+        EXPECT_FALSE(port.PortOpen());
+    }
     ::unsetenv("KASKOM_COM8");
 }
 
