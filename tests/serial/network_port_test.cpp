@@ -19,8 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/error.h"
+#include "core/recording_output.h"
+#include "core/session.h"
 #include "core/settings.h"
 #include "serial/network_port.h"
+#include "serial/serial_port.h"
 
 namespace kaskom {
 namespace {
@@ -394,6 +398,45 @@ TEST(NetworkPort, ClosingAfterTheServerWentIsNoConfirmation) {
     EXPECT_FALSE(connection.Close(Clock::now() + 10s));
     EXPECT_EQ(connection.Problem(),
               "the server closed the connection before it confirmed the last bytes");
+}
+
+TEST(NetworkPort, APortWhoseServerDoesNotConfirmTheLastBytesRaises9) {
+    Listener listener;
+    std::promise<void> closed;
+    const std::shared_future<void> clientClosed = closed.get_future().share();
+    ScriptedServer server(listener, [&](int fd) {
+        Bytes seen;
+        AgreeAndPurge(fd, seen);
+        // The speed is confirmed; from then on the server answers nothing and keeps its end.
+        ASSERT_TRUE(ReadUntil(fd, {255, 250, 44, 1, 0, 0, 0x96, 0x00, 255, 240}, seen));
+        Send(fd, {255, 250, 44, 101, 0, 0, 0x96, 0x00, 255, 240});
+        ReadUntil(fd, {0xEE, 0xEE}, seen);  // until the client shuts its end
+        clientClosed.wait();
+    });
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> release(
+        &closed, [](std::promise<void>* p) { p->set_value(); });
+    const std::string url = "rfc2217://127.0.0.1:" + std::to_string(listener.port);
+    ::setenv("KASKOM_COM9", url.c_str(), 1);
+    RecordingOutput output;
+    Session session(output);
+    session.settings.PortNumber = 9;
+    session.settings.BaudRate = 38400;
+    session.settings.NoDtr = 1;
+    SerialPort port(session);
+    ASSERT_TRUE(port.OpenPort()) << port.OpenProblem();
+    const std::uint8_t eot = 0x04;
+    ASSERT_TRUE(port.WriteBytes({&eot, 1}));
+    try {
+        port.ClosePort();
+        ADD_FAILURE() << "the close raised nothing";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Code(), 9u);
+        EXPECT_EQ(failure.Place(), 4u);
+        EXPECT_EQ(failure.Subject(),
+                  "COM9 " + url + ": the server did not confirm the last bytes in time");
+    }
+    EXPECT_FALSE(port.PortOpen());
+    ::unsetenv("KASKOM_COM9");
 }
 
 }  // namespace
