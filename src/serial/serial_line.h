@@ -4,9 +4,10 @@
 // real device, a scripted line in tests). Reads take one byte at a time and wait at most the
 // read time-out last set with SetReadTimeout (plus the per-byte allowance of the speed);
 // writes send a whole string or fail. Operations report by their result and the caller
-// decides which error that is, with one exception: while a port traces its bytes to a file
-// (RawDebug), WriteBytes and ReadByte raise 26/4 (26/5 when nothing was stored) when the
-// trace cannot be written.
+// decides which error that is, with two exceptions: a wait that sees the job's stop request
+// raises the stop (the job leaves), and while a port traces its bytes to a file (RawDebug),
+// WriteBytes and ReadByte raise 26/4 (26/5 when nothing was stored) when the trace cannot
+// be written.
 #pragma once
 
 #include <cstdint>
