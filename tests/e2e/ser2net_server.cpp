@@ -112,6 +112,16 @@ std::string Ser2net::Log() const {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+/// This folder of the source tree, where the Python server lives (the e2e tests define it;
+/// the network benchmark, which builds this file too, never starts the server).
+std::filesystem::path SourceDir() {
+#ifdef KASKOM_E2E_SOURCE_DIR
+    return KASKOM_E2E_SOURCE_DIR;
+#else
+    return std::filesystem::absolute(__FILE__).parent_path();
+#endif
+}
+
 std::filesystem::path FindPyserial() {
     const std::filesystem::path python = "/usr/bin/python3";
     if (::access(python.c_str(), X_OK) != 0) return {};
@@ -125,10 +135,8 @@ PortManagerServer::PortManagerServer(const std::filesystem::path& dir, const std
     const std::filesystem::path python = FindPyserial();
     if (python.empty()) return;
     process_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{
-            python.string(),
-            (std::filesystem::path(__FILE__).parent_path() / "rfc2217_pty_server.py").string(),
-            device},
+        std::vector<std::string>{python.string(), (SourceDir() / "rfc2217_pty_server.py").string(),
+                                 device},
         (dir / "portmanager.log").string());
     // It prints "listening PORT" once it accepts connections.
     const auto line = process_->ReadLine(30s);
