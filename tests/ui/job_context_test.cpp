@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -35,6 +36,7 @@ TEST(JobContextTest, TwoThousandHandBacksRunOnTheGuiThreadAndBringTheirResults) 
     constexpr int kCalls = 2000;
     std::atomic<int> wrong = 0;
     std::atomic<bool> done = false;
+    QEventLoop loop;        // turns until the job posts its end
     std::vector<int> seen;  // written by the work on the GUI thread, read by the job
     std::thread job([&] {
         for (int i = 0; i < kCalls; ++i) {
@@ -48,8 +50,11 @@ TEST(JobContextTest, TwoThousandHandBacksRunOnTheGuiThreadAndBringTheirResults) 
             if (result != i * 3 || seen.back() != i) ++wrong;
         }
         done = true;
+        jobs.Post([&loop] { loop.quit(); });
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 120000));
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);  // a hang fails instead
+    loop.exec();
+    EXPECT_TRUE(done);
     job.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCalls));

@@ -197,7 +197,7 @@ class FirstPaint : public QObject {
 
 struct SingleActionCase {
     const char* option;
-    const char* box;  ///< how the box that ends the run begins
+    const char* box;  ///< how the box that ends the run begins; null: the run ends without one
     int code;
 };
 
@@ -205,7 +205,7 @@ class SingleActionWindowTest : public ::testing::TestWithParam<SingleActionCase>
 
 TEST_P(SingleActionWindowTest, WindowPaintsAtOnceTheBoxComesOverItAndClosingItEnds) {
     // The port names no device. The action runs as a job once the event loop turns, so the
-    // window paints first, the box comes over it, and its OK ends the program.
+    // window paints first, a failure's box comes over it, and its OK ends the program.
     TempDir dir;
     Com1 com1((dir / "no-such-device").string());
     BoxWatcher boxes;
@@ -218,9 +218,13 @@ TEST_P(SingleActionWindowTest, WindowPaintsAtOnceTheBoxComesOverItAndClosingItEn
     ASSERT_TRUE(paint.at.has_value()) << "the window never painted";
     EXPECT_LT(*paint.at - start, std::chrono::seconds(2));
     EXPECT_EQ(paint.boxesBefore, 0);
-    ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].startsWith(QString::fromUtf8(GetParam().box)))
-        << boxes.Texts()[0].toStdString();
+    if (GetParam().box != nullptr) {
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(QString::fromUtf8(GetParam().box)))
+            << boxes.Texts()[0].toStdString();
+    } else {
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+    }
     EXPECT_EQ(code, GetParam().code);
     EXPECT_LT(took, std::chrono::seconds(30));  // no wait beyond the action's own time-outs
 }
@@ -251,7 +255,7 @@ TEST_P(ErrorEndSaveTest, AFailingJobAsksAboutTypedTextBeforeTheWindowEnds) {
     const int code = RunProgramWithWindow({dir.Prefix() + "kaskom"}, [&](MainWindow& window) {
         MainWindow* w = &window;
         QTimer::singleShot(0, w, [w] {
-            QTest::keyClicks(w->LowerEditor(), "rozepsaný text");
+            QTest::keyClicks(w->LowerEditor(), "rozepsany text");
             w->Action("dateTime")->trigger();
         });
         if (GetParam().answer != QMessageBox::Cancel) return;
