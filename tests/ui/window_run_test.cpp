@@ -231,8 +231,8 @@ TEST_P(SingleActionWindowTest, WindowPaintsAtOnceTheBoxComesOverItAndClosingItEn
 
 INSTANTIATE_TEST_SUITE_P(Actions, SingleActionWindowTest,
                          ::testing::Values(SingleActionCase{"/time", "Chyba 92", 92},
-                                           SingleActionCase{"/find",
-                                                            "Nenalezl jsem zadnou pokladnu.", 0}),
+                                           // Finding nothing is no failure: no box.
+                                           SingleActionCase{"/find", nullptr, 0}),
                          [](const auto& test) { return std::string(test.param.option + 1); });
 
 struct SaveCase {
