@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds KASKOM with ThreadSanitizer in build-tsan/ and runs the tests where threads meet:
 # the window's tests (jobs on the job runner while the window paints), the job runner and
-# its stop request, the job tests and the utilities' tests (built-in transfers stopped by
-# their time-outs).
+# its stop request, the hand-back of a job to the window (2000 hand-backs), the job tests and
+# the utilities' tests (built-in transfers stopped by their time-outs). The suppressions name
+# frames inside Qt only (tests/ui/tsan.supp).
 # A data race fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +14,4 @@ cmake --build build-tsan --target ui_window_tests jobs_tests core_tests utilitie
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/ui/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-tsan --output-on-failure --timeout 300 \
-    -R 'WindowTest|RunTest|JobsTest|TerminalTest|RewriteTest|WindowProgramTest|Transfer|JobRunner|StopRequest|ProgramDirLock|BuiltIn|Clock|Firmware|Logo|Vat|Plu' "$@"
+    -R 'WindowTest|RunTest|JobsTest|TerminalTest|RewriteTest|WindowProgramTest|JobContextTest|SingleActionWindowTest|ErrorEndSaveTest|PeriodDialogTest|Transfer|JobRunner|StopRequest|ProgramDirLock|BuiltIn|Clock|Firmware|Logo|Vat|Plu' "$@"

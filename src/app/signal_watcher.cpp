@@ -47,11 +47,20 @@ SignalWatcher::SignalWatcher(std::function<void(int)> onSignal) : onSignal_(std:
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
+    for (int i = 0; i < 3; ++i) {
+        // A signal the process inherited as ignored stays ignored: "nohup" (SIGHUP) and a
+        // shell's background job (SIGINT) ask that the run survives it.
+        ::sigaction(kSignals[i], nullptr, &previous_[i]);
+        installed_[i] =
+            (previous_[i].sa_flags & SA_SIGINFO) != 0 || previous_[i].sa_handler != SIG_IGN;
+        if (installed_[i]) ::sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 SignalWatcher::~SignalWatcher() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    for (int i = 0; i < 3; ++i) {
+        if (installed_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(shutdown_, &one, sizeof one);
     thread_.join();

@@ -7,7 +7,8 @@
 //
 //   SignalWatcher signals([&](int signal) { stop.Request(StopCause::Interrupt, signal); });
 //
-// One watcher at a time; the destructor puts the previous handlers back.
+// A signal the process inherited as ignored (nohup, a shell's background job) is left
+// ignored. One watcher at a time; the destructor puts the previous handlers back.
 #pragma once
 
 #include <csignal>
@@ -30,6 +31,7 @@ class SignalWatcher {
     int pipe_[2] = {-1, -1};
     int shutdown_ = -1;
     struct sigaction previous_[3] = {};
+    bool installed_[3] = {};  ///< false where the signal was inherited as ignored
     std::thread thread_;
 };
 

@@ -12,7 +12,7 @@ bool JobRunner::Start(std::function<void()> body) {
     lastStopped_ = false;
     running_ = true;
     try {
-        worker_ = std::thread([this, body = std::move(body)] {
+        worker_ = std::thread([this, body = std::move(body)]() mutable {
             workerId_ = std::this_thread::get_id();
             try {
                 body();
@@ -20,6 +20,9 @@ bool JobRunner::Start(std::function<void()> body) {
                 // Stopped quietly: whoever stopped the job reports its outcome.
                 lastStopped_ = true;
             }
+            // What the job captured goes before anyone learns that it ended: a thread that
+            // sees the end may free what those captures still refer to.
+            body = nullptr;
             running_ = false;
             finished_.Set();
         });

@@ -1,14 +1,17 @@
 // JobRunner: the one thread a job runs on, and the request that stops it.
 //
-// A job (a command file's transfer, a built-in transfer of a utility) runs on the runner's
-// worker thread. Every wait of the job observes Stop() (core/stop_request.h), so that a
-// stop takes effect at once wherever the job is; whoever stopped it then waits for it to
-// leave before touching what the job uses:
+// A job (a command file's transfer, a single action, a utility with its built-in transfers)
+// runs on the runner's worker thread. Its waits observe Stop() (core/stop_request.h): the
+// port, the socket and the pauses poll its descriptor, and the window's hand-back to the GUI
+// thread (ui/job_context.h) waits on its token, so that a stop ends them at once. Whoever
+// stopped the job then waits for it to leave before touching what the job uses:
 //
 //   runner.Start([&] { ... the job ... });   // JobStopped thrown inside ends it quietly
 //   if (!runner.WaitFor(timeout)) runner.StopAndJoin(StopCause::Quiet);
 //
-// One job at a time: Start refuses while one runs. The destructor waits for the job.
+// In the window the GUI thread starts jobs and requests stops but never waits for one: it
+// learns of a job's end from a queued notice. One job at a time: Start refuses while one
+// runs. The destructor waits for the job.
 #pragma once
 
 #include <atomic>

@@ -3,6 +3,15 @@
 // Owns the records of the run (Settings, the command file and its current command), knows
 // where output goes and how the process ends. Operations take the Session by reference;
 // there are no globals, so a test can build as many sessions as it likes in one process.
+//
+// Which thread owns what. The records of the run (settings, commandFile, command,
+// LastHeaderStreamMode, linkSubject) belong to the thread that runs the job: the job
+// runner's worker while a job runs, the controlling thread (main, or the window's GUI
+// thread) while none runs; the window touches them only between jobs (it refuses an action
+// while a job runs) and learns of a job's end from a queued notice. `output` and `exit` are
+// safe from any thread, the flags below are atomic, and `transfer` says its own rule: links
+// and writer are plugged in before the first job, the runner is started and joined by the
+// controlling thread and stopped from any thread.
 #pragma once
 
 #include <atomic>

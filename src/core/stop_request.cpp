@@ -33,15 +33,26 @@ StopRequest::~StopRequest() {
 
 void StopRequest::Request(StopCause cause, int signal) noexcept {
     if (cause == StopCause::None) return;
-    std::lock_guard lock(mutex_);
-    if (cause_ == StopCause::Interrupt) return;  // the first interrupt tells the story
-    const bool wasSet = cause_ != StopCause::None;
-    cause_ = cause;
-    if (cause == StopCause::Interrupt) signal_ = signal;
-    if (!wasSet) {
+    std::stop_source source;
+    {
+        std::lock_guard lock(mutex_);
+        if (cause_ == StopCause::Interrupt) return;  // the first interrupt tells the story
+        const bool wasSet = cause_ != StopCause::None;
+        cause_ = cause;
+        if (cause == StopCause::Interrupt) signal_ = signal;
+        if (wasSet) return;
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+        source = source_;
     }
+    // Outside the lock: the token's callbacks wake condition variables, whose waiters may
+    // ask this request at once.
+    source.request_stop();
+}
+
+std::stop_token StopRequest::Token() const {
+    std::lock_guard lock(mutex_);
+    return source_.get_token();
 }
 
 bool StopRequest::Requested() const {
@@ -65,6 +76,7 @@ void StopRequest::Clear() noexcept {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
     cause_ = StopCause::None;
+    source_ = std::stop_source();
 }
 
 void StopRequest::ClearQuiet() noexcept {
@@ -73,6 +85,7 @@ void StopRequest::ClearQuiet() noexcept {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
     cause_ = StopCause::None;
+    source_ = std::stop_source();
 }
 
 void StopRequest::Raise() const {

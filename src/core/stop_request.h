@@ -17,12 +17,20 @@
 //   "Zrušit"), so that the job's own error end writes the log line and the status files. An
 //   interrupt by a signal stays set for the rest of the process: whatever waits next stops.
 //
+// A wait that is not on a descriptor (a condition variable: the window's hand-back) waits
+// with Token(), a std::stop_token that is stopped together with Fd():
+//
+//   std::condition_variable_any answered;
+//   answered.wait(lock, stop.Token(), [&] { return done; });
+//   stop.RaiseIfRequested();
+//
 // Thread-safe; Fd() stays valid for the object's life.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 
 namespace kaskom {
 
@@ -55,6 +63,9 @@ class StopRequest {
     int Signal() const;
     /// Readable while a stop is requested.
     int Fd() const { return fd_; }
+    /// Stopped while a stop is requested; a token taken before a Clear stays stopped, so
+    /// take it for each wait.
+    std::stop_token Token() const;
     /// Forgets a quiet stop or a "Zrušit" once its job has left (before the next job); an
     /// interrupt by a signal stays.
     void Clear() noexcept;
@@ -75,6 +86,7 @@ class StopRequest {
   private:
     mutable std::mutex mutex_;
     int fd_ = -1;
+    std::stop_source source_;  ///< stopped with fd_; a fresh one after each Clear
     StopCause cause_ = StopCause::None;
     int signal_ = 0;
 };

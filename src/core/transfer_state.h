@@ -10,11 +10,9 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/event.h"
 #include "core/job_runner.h"
-#include "core/program_dir_lock.h"
 
 namespace kaskom {
 
@@ -45,12 +43,6 @@ struct TransferState {
     /// starts. RunBuiltInCommandFile waits for it. In Simulation the end of the command file
     /// leaves it unset, and a read command sets it once it has copied its data file.
     ManualResetEvent WorkerDoneEvent;
-    /// Set by a window, which holds the program directory's lock per job rather than for
-    /// the whole process: StartTransfer then takes the lock (waiting for another run) and
-    /// the worker lets go of it when it leaves its body. Written by the controlling thread.
-    bool lockEachJob = false;
-    /// The lock of the running job; owned by the worker from StartTransfer to its end.
-    std::optional<ProgramDirLock> jobLock;
     /// The worker thread and its stop request; last, so that the job has left before the
     /// rest goes away.
     JobRunner runner;

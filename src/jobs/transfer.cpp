@@ -95,7 +95,6 @@ void RunJob(Session& session, std::unique_ptr<LinkOperations> link, Worker worke
         RunErrorEnd(session, unexpected);
     }
     link.reset();
-    state.jobLock.reset();
     if (stopped) throw JobStopped{};  // the runner notes how the job left
     if (setDone && worker == Worker::Serial) state.WorkerDoneEvent.Set();
 }
@@ -125,10 +124,6 @@ bool StartTransfer(Session& session) {
     StopRequest& stop = state.runner.Stop();
     if (!onWorker) stop.Clear();
     stop.RaiseIfRequested();
-    // A job started with lockEachJob holds the directory's lock from here to the worker's
-    // end; a failure before the worker starts lets go of it again.
-    std::optional<ProgramDirLock> lock;
-    if (state.lockEachJob && !onWorker) lock.emplace(s.ProgramDir, std::function<void()>(), &stop);
 
     ForgetCommandFile(session);
     s.ErrorCode = 0;
@@ -164,7 +159,6 @@ bool StartTransfer(Session& session) {
         RunJob(session, std::move(link), worker, haveCommand);
         return true;
     }
-    state.jobLock = std::move(lock);
     try {
         // The link moves into the job only once the thread runs; shared so that the body
         // stays copyable.
@@ -173,7 +167,6 @@ bool StartTransfer(Session& session) {
             RunJob(session, std::move(*shared), worker, haveCommand);
         });
     } catch (const std::system_error& error) {
-        state.jobLock.reset();
         errno = error.code().value();
         if (worker == Worker::Serial) RaiseSystemError(kErrSerialThread, 2);
         RaiseSystemError(kErrThreadCreate, 202);

@@ -1,16 +1,20 @@
 // kaskom-gui: the program with its window.
 //
-// A run that asks for no window, or that finds no display, runs as kaskom does, so that
-// kaskom-gui started directly behaves like the hand-over from kaskom.
+// The same start as kaskom (app/program_main.h): a run that asks for no window, or that finds
+// no display, runs as kaskom does, so that kaskom-gui started directly behaves like the
+// hand-over from kaskom.
 //
 // KASKOM_GUI_QUIT_AFTER_PAINT=1 ends the program (exit code 0) once the window has painted
 // its status screen for the first time: the start-up benchmark measures that.
 #include <QApplication>
 #include <QEvent>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/program_main.h"
 #include "app/program_parts.h"
 #include "core/session.h"
 #include "ui/czech_translations.h"
@@ -37,11 +41,9 @@ class QuitAfterPaint : public QObject {
     bool seen_ = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv, argv + argc);
-    if (!kaskom::WindowRunWanted(args)) return kaskom::RunHeadlessProgram(args);
+/// The window part of the program; nothing when this run opens no window.
+std::optional<int> RunWithWindow(int argc, char** argv, std::span<const std::string> args) {
+    if (!kaskom::WindowRunWanted(args)) return std::nullopt;
     QApplication app(argc, argv);
     // The window's size and place are kept in ~/.config/kaskom/kaskom-gui.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("kaskom"));
@@ -59,4 +61,10 @@ int main(int argc, char** argv) {
                                             window.Terminal()->installEventFilter(&quitAfterPaint);
                                         }
                                     });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kaskom::ProgramMain(argc, argv, {}, RunWithWindow);
 }

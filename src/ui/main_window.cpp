@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
 
 #include "core/error.h"
 #include "core/program_dir_lock.h"
@@ -65,8 +67,10 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
       jobBar_(new JobBar),
       chooser_(DefaultChooser),
       dialogs_(std::make_unique<QtUtilityDialogs>(
-          this, [this](const FileChoice& choice) { return Choose(choice); })),
+          this, output.Jobs(), [this](const FileChoice& choice) { return Choose(choice); })),
       utilities_(std::make_unique<UtilityContext>(session, *dialogs_)) {
+    // A job's boxes and dialogs wait with the job's stop observed.
+    output_.Jobs().Observe(&session_.transfer.runner.Stop());
     setWindowIcon(ProgramIcon());
     upperStack_->addWidget(terminal_);
     upperStack_->addWidget(upper_);
@@ -242,13 +246,39 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing through the frame ends the program without asking about the editor's text.
     if (findDialog_) findDialog_->close();
     event->accept();
-    // A running job finishes first: when it fails, its error code is the program's.
+    if (const std::optional<int> code = session_.exit.Code()) {
+        // The run was over already and the save question kept the window open.
+        QCoreApplication::exit(*code);
+        return;
+    }
+    // A running job finishes first: when it fails, its error code is the program's. Nobody
+    // sees the window any more, so its boxes become lines on standard error.
     if (session_.transfer.runner.Running()) {
         closeWhenJobEnds_ = true;
+        output_.Close();
         return;
     }
     session_.exit.Request(0);
 }
+
+void MainWindow::EndRequested(int code) {
+    // A signal closed the output: the program ends without a question nobody may answer.
+    const bool ask = isVisible() && !output_.Jobs().Closed();
+    if (ask && !AskToSave()) return;  // Cancel: closing later ends with `code`
+    QCoreApplication::exit(code);
+}
+
+namespace {
+
+/// The time wlasterr.tmp was last written; none when it does not exist.
+std::optional<std::filesystem::file_time_type> KeptWorkTime(const Session& session) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(ProgramPath(session, "wlasterr.tmp"), error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+}  // namespace
 
 void MainWindow::StartJob(const QString& text, std::function<void()> job) {
     if (WorkerBusy()) return;
@@ -257,15 +287,25 @@ void MainWindow::StartJob(const QString& text, std::function<void()> job) {
     bool started = false;
     Guarded([&] {
         started = session_.transfer.runner.Start([this, text, serial, job = std::move(job)] {
-            // Tells the window whichever way the job leaves (a stop included).
+            // Tells the window whichever way the job leaves (a stop included), and how.
             struct EndNotice {
                 MainWindow* window;
                 int serial;
+                std::optional<std::filesystem::file_time_type> keptBefore;
                 ~EndNotice() {
-                    QMetaObject::invokeMethod(
-                        window, [w = window, n = serial] { w->JobEnded(n); }, Qt::QueuedConnection);
+                    const StopRequest& stop = window->session_.transfer.runner.Stop();
+                    JobOutcome outcome;
+                    outcome.cancelled = stop.Cause() == StopCause::Interrupt && stop.Signal() == 0;
+                    try {
+                        const auto keptAfter = KeptWorkTime(window->session_);
+                        outcome.workKept =
+                            outcome.cancelled && keptAfter && keptAfter != keptBefore;
+                    } catch (...) {
+                        // Without memory for the path the screen only says that it stopped.
+                    }
+                    window->Post([w = window, n = serial, outcome] { w->JobEnded(n, outcome); });
                 }
-            } notice{this, serial};
+            } notice{this, serial, KeptWorkTime(session_)};
             try {
                 const ProgramDirLock lock(
                     session_.settings.ProgramDir,
@@ -283,19 +323,30 @@ void MainWindow::StartJob(const QString& text, std::function<void()> job) {
     if (!started) jobBar_->End();
 }
 
-void MainWindow::PostJobText(const QString& text) {
-    QMetaObject::invokeMethod(
-        jobBar_,
-        [bar = QPointer<JobBar>(jobBar_), text] {
-            if (bar) bar->SetText(text);
-        },
-        Qt::QueuedConnection);
+void MainWindow::StartSingleAction(const QString& text, std::function<int()> action) {
+    StartJob(text, [this, action = std::move(action)] { session_.exit.Request(action()); });
 }
 
-void MainWindow::JobEnded(int serial) {
+void MainWindow::PostJobText(const QString& text) {
+    Post([this, text] { jobBar_->SetText(text); });
+}
+
+void MainWindow::Post(std::function<void()> work) {
+    output_.Jobs().Post([alive = std::weak_ptr<int>(alive_), work = std::move(work)] {
+        if (alive.lock()) work();
+    });
+}
+
+void MainWindow::JobEnded(int serial, JobOutcome outcome) {
+    if (outcome.cancelled) ReportCancelled(outcome);
     if (serial != jobSerial_) return;  // a newer job has the bar
     jobBar_->End();
-    if (closeWhenJobEnds_) session_.exit.Request(0);
+    if (closeWhenJobEnds_) session_.exit.Request(0);  // the job's own code wins
+}
+
+void MainWindow::ReportCancelled(JobOutcome outcome) {
+    output_.PrintStatus(kJobCancelled, false);
+    output_.PrintStatus(outcome.workKept ? kCancelKeptWork : kCancelKeptFiles, false);
 }
 
 void MainWindow::Guarded(const std::function<void()>& action) {

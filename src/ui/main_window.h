@@ -4,10 +4,13 @@
 // program directory (command files, the utilities, the register search) runs as a job on
 // the session's job runner, never on the GUI thread: the job takes the directory's lock
 // there, the bar below the editors (job_bar.h) says what it waits for or how far the
-// transfer is, and its "Zrušit" stops the job. The rest runs on the GUI thread. Actions of
-// other parts of the program that fail end the program through the error end (the box is
-// shown, then the program ends with the error code), as everywhere. File choosers are
-// replaceable so that tests can pick files without a dialog.
+// transfer is, and its "Zrušit" stops the job (the status screen then says so). The rest
+// runs on the GUI thread, which never waits for a job. A job asks the window through the
+// job context (job_context.h). Actions that fail end the program through the error end (the
+// box is shown, then EndRequested asks about unsaved text and ends the program with the
+// error code), as everywhere. A window closed during a job ends the program when the job
+// ends, with the job's code and without boxes. File choosers are replaceable so that tests
+// can pick files without a dialog.
 //
 //   MainWindow window(session, output);
 //   window.show();
@@ -67,6 +70,15 @@ class MainWindow : public QMainWindow {
     void Communicate(const QString& path);
     /// Runs the current command file (session.settings.CommandFileName) as a job.
     void CommunicateCurrent();
+    /// Runs a single action of the command line (/time, /find …) as a job, as a menu entry
+    /// does; the program ends with the code it returns (or its error end's).
+    void StartSingleAction(const QString& text, std::function<int()> action);
+    /// The run is over with `code` (GUI thread): while the window is shown (and no signal is
+    /// ending the program), unsaved text is offered for saving first; then the event loop ends with
+    /// `code`. Cancel keeps the window open, and closing it later ends the program with `code`.
+    void EndRequested(int code);
+    /// Runs `work` on the GUI thread while this window lives; from any thread, no wait.
+    void Post(std::function<void()> work);
     /// The bar shown while a job runs.
     JobBar* Jobs() const { return jobBar_; }
     /// "Text nenalezen!" searches with the dialog's text, as its buttons do.
@@ -122,8 +134,15 @@ class MainWindow : public QMainWindow {
     void StartJob(const QString& text, std::function<void()> job);
     /// Sets the bar's text from any thread.
     void PostJobText(const QString& text);
+    /// How a job left, as its own thread saw it.
+    struct JobOutcome {
+        bool cancelled = false;  ///< stopped by "Zrušit"
+        bool workKept = false;   ///< the interrupted receipt was kept as wlasterr.tmp
+    };
     /// On the GUI thread once the job numbered `serial` has left.
-    void JobEnded(int serial);
+    void JobEnded(int serial, JobOutcome outcome);
+    /// Says on the status screen that the job was stopped and what stays.
+    void ReportCancelled(JobOutcome outcome);
     void DateAndTime();
     void ShowHelp();
     void ShowAbout();
@@ -151,6 +170,8 @@ class MainWindow : public QMainWindow {
     QPointer<FindDialog> findDialog_;
     std::unique_ptr<QtUtilityDialogs> dialogs_;
     std::unique_ptr<UtilityContext> utilities_;
+    /// Work posted for the window runs only while this lives (GUI thread only).
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 /// Shows a box with the window's title and waits for it (GUI thread).

@@ -28,11 +28,6 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 
 }  // namespace
 
-struct QtOutput::Pending {
-    bool done = false;
-    int result = 0;
-};
-
 QString MessageText(std::string_view utf8) {
     QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -47,55 +42,26 @@ QtOutput::QtOutput() : tray_(std::make_unique<ProgressTray>()) {
 QtOutput::~QtOutput() = default;
 
 void QtOutput::Close() {
-    std::lock_guard lock(waitMutex_);
-    closing_ = true;
-    answered_.notify_all();
-}
-
-int QtOutput::OnGuiThread(std::function<int()> show, int fallback) {
-    if (QThread::currentThread() == thread()) return show();
-    auto pending = std::make_shared<Pending>();
-    {
-        std::lock_guard lock(waitMutex_);
-        if (closing_) return fallback;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, pending, show = std::move(show)] {
-            {
-                std::lock_guard lock(waitMutex_);
-                if (closing_) return;
-            }
-            const int result = show();
-            std::lock_guard lock(waitMutex_);
-            pending->result = result;
-            pending->done = true;
-            answered_.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(waitMutex_);
-    answered_.wait(lock, [&] { return pending->done || closing_; });
-    return pending->done ? pending->result : fallback;
+    jobs_.Close();
 }
 
 void QtOutput::Post(std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    jobs_.Post(std::move(call));
 }
 
 void QtOutput::ShowMessage(std::string_view text, MessageIcon icon) {
     const QString shown = MessageText(text);
-    OnGuiThread(
-        [this, shown, icon] {
-            QMessageBox box(BoxIcon(icon), QString::fromUtf8(kWindowTitle), shown, QMessageBox::Ok,
-                            owner_);
-            return box.exec();
-        },
-        0);
+    const std::optional<int> pressed = jobs_.TryCall<int>([this, shown, icon] {
+        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kWindowTitle), shown, QMessageBox::Ok,
+                        owner_);
+        return box.exec();
+    });
+    if (!pressed) closedOutput_.ShowMessage(text, icon);
 }
 
 bool QtOutput::Ask(std::string_view question, bool defaultYes) {
     const QString shown = MessageText(question);
-    const int answer = OnGuiThread(
+    const int answer = jobs_.Call<int>(
         [this, shown, defaultYes] {
             QMessageBox box(QMessageBox::Question, QString::fromUtf8(kWindowTitle), shown,
                             QMessageBox::Yes | QMessageBox::No, owner_);
@@ -154,7 +120,8 @@ void QtOutput::ShowTransferProgress(const TransferProgress& progress) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     constexpr std::size_t kWidth = 100;
-    emit TransferProgressed(QString::fromUtf8(FormatProgressLine(progress, elapsed, kWidth)));
+    const QString line = QString::fromUtf8(FormatProgressLine(progress, elapsed, kWidth));
+    Post([this, line] { emit TransferProgressed(line); });
 }
 
 void QtOutput::ShowSearchAttempt(const SearchAttempt& attempt) {
@@ -164,7 +131,7 @@ void QtOutput::ShowSearchAttempt(const SearchAttempt& attempt) {
                                    .arg(attempt.baud)
                                    .arg(*attempt.terminal)
                              : QString::fromUtf8(kSearchingAt).arg(attempt.port).arg(attempt.baud);
-    emit SearchProgressed(line);
+    Post([this, line] { emit SearchProgressed(line); });
 }
 
 void QtOutput::Beep(std::int32_t) {

@@ -1,14 +1,17 @@
 // QtOutput: the Output of the window program.
 //
 // Message boxes and questions are shown on the GUI thread with the title "Komunikace s
-// ER-A280N/F"; a worker that raises one waits until the user has answered. The status
+// ER-A280N/F"; a job that raises one waits until the user has answered, through the job
+// context (job_context.h), so that a stop of the job ends the wait at once. The status
 // screen is kept here behind a mutex: any thread writes it, the terminal view copies it
 // (Snapshot) to paint, so no thread reads cells another is writing. Beeps and the progress
 // icon are passed to the GUI thread without waiting. Status text arrives in UTF-8 and is
 // stored as CP1250 bytes, as on the register's side.
 //
-// Once the program is ending (Close), boxes raised by a worker no longer wait: they take
-// the default answer, so that the worker can finish while no event loop runs. A transfer's
+// Once the program is ending or the window is gone (Close), no box is shown that nobody
+// could see: a message becomes a line on standard error (as in a background run) and a
+// question takes its default answer, so that the job can finish while no event loop runs. A
+// transfer's
 // progress and the register search's attempts come out as one line each (TransferProgressed,
 // SearchProgressed) that the window shows below its editors.
 #pragma once
@@ -23,8 +26,10 @@
 #include <memory>
 #include <mutex>
 
+#include "core/headless_output.h"
 #include "core/output.h"
 #include "core/status_screen.h"
+#include "ui/job_context.h"
 
 namespace kaskom {
 
@@ -60,8 +65,11 @@ class QtOutput : public QObject, public Output {
 
     /// The owner of the boxes (the main window); null: boxes without owner.
     void SetOwner(QWidget* owner) { owner_ = owner; }
-    /// The program is ending: waiting boxes are released, new ones answer by default.
+    /// The program is ending or the window is gone: waiting boxes are released, new ones
+    /// answer by default and messages go to standard error.
     void Close();
+    /// The hand-back of the jobs to the GUI thread (boxes, questions, dialogs).
+    JobContext& Jobs() { return jobs_; }
 
     ScreenSnapshot Snapshot() const;
     bool PortOpen() const;
@@ -78,10 +86,7 @@ class QtOutput : public QObject, public Output {
     void SearchProgressed(const QString& line);
 
   private:
-    struct Pending;
-    /// Runs `show` on the GUI thread and returns its result; `fallback` when the program is
-    /// ending.
-    int OnGuiThread(std::function<int()> show, int fallback);
+    /// Runs `call` on the GUI thread, without waiting, through the job context's queue.
     void Post(std::function<void()> call);
 
     mutable std::mutex screenMutex_;
@@ -90,11 +95,10 @@ class QtOutput : public QObject, public Output {
     bool portOpen_ = false;
     std::chrono::steady_clock::time_point transferStart_;  ///< under screenMutex_
 
-    std::mutex waitMutex_;
-    std::condition_variable answered_;
-    bool closing_ = false;
+    JobContext jobs_;
+    HeadlessOutput closedOutput_{stderr};  ///< where messages go once closed
 
-    QPointer<QWidget> owner_;
+    QPointer<QWidget> owner_;  ///< GUI thread only
     std::unique_ptr<ProgressTray> tray_;
 };
 

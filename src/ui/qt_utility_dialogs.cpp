@@ -11,7 +11,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "ui/gui_thread_call.h"
 #include "utilities/logo_picture.h"
 
 namespace kaskom {
@@ -116,44 +115,47 @@ PeriodAnswer PeriodDialog::Answer() const {
     return answer;
 }
 
-QtUtilityDialogs::QtUtilityDialogs(QWidget* parent,
+QtUtilityDialogs::QtUtilityDialogs(QWidget* parent, JobContext& jobs,
                                    std::function<QString(const FileChoice&)> choose)
-    : parent_(parent), choose_(std::move(choose)) {}
+    : parent_(parent), jobs_(jobs), choose_(std::move(choose)) {}
 
 std::optional<std::string> QtUtilityDialogs::ChooseFileToOpen(const OpenFileRequest& request) {
     const FileChoice choice{FileChoice::Open, QString::fromStdString(request.title),
                             QString::fromStdString(request.startDirectory),
                             QtFilters(request.filters),
                             QString::fromStdString(request.defaultExtension)};
-    QString path;
-    CallOnGuiThread([&] { path = choose_(choice); });
+    const QString path =
+        jobs_.Call<QString>([choose = choose_, choice] { return choose(choice); }, QString());
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
 PeriodAnswer QtUtilityDialogs::AskPeriod(const PeriodPickers& preset) {
-    PeriodAnswer answer;
-    CallOnGuiThread([&] {
-        PeriodDialog dialog(preset, parent_);
-        dialog.exec();
-        answer = dialog.Answer();
-    });
-    return answer;
+    return jobs_.Call<PeriodAnswer>(
+        [parent = parent_, preset] {
+            PeriodDialog dialog(preset, parent);
+            dialog.exec();
+            return dialog.Answer();
+        },
+        PeriodAnswer{});
 }
 
 void QtUtilityDialogs::ShowLogoPreview(const LogoPreview& preview) {
-    CallOnGuiThread([&] {
-        QDialog dialog(parent_);
-        dialog.setWindowTitle(QStringLiteral("Logo"));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* picture = new QLabel(&dialog);
-        picture->setPixmap(QPixmap::fromImage(LogoImage(preview)));
-        layout->addWidget(picture);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        layout->addWidget(buttons);
-        dialog.exec();
-    });
+    jobs_.Call<bool>(
+        [parent = parent_, preview] {
+            QDialog dialog(parent);
+            dialog.setWindowTitle(QStringLiteral("Logo"));
+            auto* layout = new QVBoxLayout(&dialog);
+            auto* picture = new QLabel(&dialog);
+            picture->setPixmap(QPixmap::fromImage(LogoImage(preview)));
+            layout->addWidget(picture);
+            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            layout->addWidget(buttons);
+            dialog.exec();
+            return true;
+        },
+        false);
 }
 
 }  // namespace kaskom

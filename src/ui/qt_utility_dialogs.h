@@ -1,10 +1,11 @@
 // QtUtilityDialogs: the register utilities' questions as Qt dialogs.
 //
 // The file chooser goes through the window's chooser (so tests can pick files), the period
-// dialog "Regenerace uzávěrky" and the logo preview are built here. A call from a thread
-// other than the GUI thread is carried to the GUI thread and waits for the answer there.
+// dialog "Regenerace uzávěrky" and the logo preview are built here. A call from a job is
+// handed to the GUI thread through the job context and waits for the answer with the job's
+// stop observed (job_context.h).
 //
-//   QtUtilityDialogs dialogs(window, [&](const FileChoice& c) { return Choose(c); });
+//   QtUtilityDialogs dialogs(window, output.Jobs(), [&](const FileChoice& c) { ... });
 //   UtilityContext context(session, dialogs);
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "ui/file_choice.h"
+#include "ui/job_context.h"
 #include "utilities/utility_dialogs.h"
 
 class QDateEdit;
@@ -40,7 +42,9 @@ class PeriodDialog : public QDialog {
 class QtUtilityDialogs : public UtilityDialogs {
   public:
     /// `choose` answers the open-file chooser with a path, or an empty string when cancelled.
-    QtUtilityDialogs(QWidget* parent, std::function<QString(const FileChoice&)> choose);
+    /// `parent` outlives every job that asks.
+    QtUtilityDialogs(QWidget* parent, JobContext& jobs,
+                     std::function<QString(const FileChoice&)> choose);
 
     std::optional<std::string> ChooseFileToOpen(const OpenFileRequest& request) override;
     PeriodAnswer AskPeriod(const PeriodPickers& preset) override;
@@ -48,6 +52,7 @@ class QtUtilityDialogs : public UtilityDialogs {
 
   private:
     QWidget* parent_;
+    JobContext& jobs_;
     std::function<QString(const FileChoice&)> choose_;
 };
 

@@ -14,10 +14,10 @@
 #include "serial/port_names.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
-#include "ui/gui_thread_call.h"
 #include "ui/help_text.h"
 #include "ui/main_window.h"
 #include "ui/port_dialog.h"
+#include "ui/qt_output.h"
 #include "ui/window_slips.h"
 #include "ui/window_texts.h"
 #include "utilities/clock_and_firmware.h"
@@ -71,11 +71,11 @@ void MainWindow::Rewrite(unsigned what) {
     // A job like any other: it may wait for the directory, and the dialog is asked from it.
     StartJob(QString::fromUtf8(kRewritingCommandFiles), [this, what] {
         RewriteFromMenu(session_, what, [this](const DialogFields& presets) {
-            std::optional<DialogFields> answer;
-            CallOnGuiThread([&] {
-                answer = RunPortDialog(this, presets, MachinePortTable(session_.settings));
-            });
-            return answer;
+            return output_.Jobs().Call<std::optional<DialogFields>>(
+                [this, presets] {
+                    return RunPortDialog(this, presets, MachinePortTable(session_.settings));
+                },
+                std::nullopt);
         });
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <cstdio>
 #include <thread>
 
@@ -18,18 +19,19 @@
 #include "ui/main_window.h"
 #include "ui/qt_output.h"
 #include "ui/window_placement.h"
+#include "ui/window_texts.h"
 
 namespace kaskom {
 namespace {
 
-/// Waits for the run's exit request on its own thread and ends the event loop with it.
+/// Waits for the run's exit request on its own thread and hands it to the window, which
+/// offers unsaved text for saving and then ends the event loop with it.
 class ExitWatcher {
   public:
-    explicit ExitWatcher(Session& session)
-        : thread_([&session] {
+    ExitWatcher(Session& session, MainWindow& window)
+        : thread_([&session, &window] {
               const int code = session.exit.Wait();
-              QMetaObject::invokeMethod(
-                  qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+              window.Post([&window, code] { window.EndRequested(code); });
           }) {}
     ~ExitWatcher() { thread_.join(); }
     ExitWatcher(const ExitWatcher&) = delete;
@@ -63,8 +65,15 @@ void Start(Session& session, MainWindow& window, const SingleActions& actions,
     if (s.WindowShown) window.show();
     session.windowOpen = s.WindowShown;
     PrintSettingsIfDebug(session);
-    if (const int code = RunSingleAction(session, actions); code >= 0) {
-        session.exit.Request(code);
+    if (SingleActionAsked(s)) {
+        // Like a menu entry, once the event loop turns: the window paints first, the error
+        // box comes over it, and the GUI thread never waits for the action.
+        const QString text =
+            QString::fromUtf8(s.FindMode ? kSearchingRegister : kRunningSingleAction);
+        QTimer::singleShot(0, &window, [&session, &window, actions, text] {
+            window.StartSingleAction(
+                text, [&session, actions] { return RunSingleAction(session, actions); });
+        });
         return;
     }
     if (s.RunCommandFile) {
@@ -107,9 +116,11 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     // their default answers, as when the window is closed; dialogs are cancelled).
     const SignalWatcher signalWatcher([&session, &output](int signal) {
         JobRunner& runner = session.transfer.runner;
-        runner.Stop().Request(StopCause::Interrupt, signal);
+        // Closed first, so that a job waiting in a box takes its default answer and goes on
+        // to its end rather than being unwound in the middle of it.
         output.Close();
-        QMetaObject::invokeMethod(qApp, CancelOpenDialogs, Qt::QueuedConnection);
+        runner.Stop().Request(StopCause::Interrupt, signal);
+        output.Jobs().Post(CancelOpenDialogs);
         runner.WaitIdle();
         session.exit.Request(128 + signal);
     });
@@ -121,7 +132,7 @@ int RunWindowProgram(Session& session, QtOutput& output, std::span<const std::st
     if (windowMade) windowMade(window);
     int code = 0;
     {
-        ExitWatcher watcher(session);
+        ExitWatcher watcher(session, window);
         StartOrEndWithError(session, [&](bool& transferReached) {
             Start(session, window, actions, transferReached);
         });

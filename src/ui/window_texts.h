@@ -22,6 +22,14 @@ inline constexpr const char* kSearchingTerminalAt = "Hledám pokladnu na COM%1, 
 inline constexpr const char* kRewritingCommandFiles = "Přepisuji příkazové soubory…";
 inline constexpr const char* kCommunicating = "Komunikuji: %1…";
 inline constexpr const char* kRunningUtility = "Pracuji s pokladnou…";
+inline constexpr const char* kRunningSingleAction = "Pracuji s pokladnou…";
+/// The status screen after "Zrušit" (each line fits the 80 columns).
+inline constexpr const char* kJobCancelled =
+    "\r\nZrušeno: úloha byla zastavena (v logu jako chyba 67).\r\n";
+inline constexpr const char* kCancelKeptWork =
+    "Data přijatá před zrušením zůstala v souboru wlasterr.tmp.\r\n";
+inline constexpr const char* kCancelKeptFiles =
+    "Soubory dokončených kroků zůstaly; přerušený krok žádný soubor nepřepsal.\r\n";
 inline constexpr const char* kProgramVersion = "4.70";
 
 }  // namespace kaskom

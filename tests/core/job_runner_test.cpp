@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include "core/error.h"
 #include "support/failure_of.h"
@@ -86,6 +88,27 @@ TEST(StopRequest, ASignalOutranksAndOutlivesQuietStopsAndCancel) {
     EXPECT_EQ(test::FailureOf([&] { stop.RaiseIfRequested(); }), (test::Raised{67, 2}));
     pollfd entry{stop.Fd(), POLLIN, 0};
     EXPECT_EQ(::poll(&entry, 1, 0), 1);  // still readable for every other poller
+}
+
+TEST(StopRequest, ItsTokenEndsAConditionWaitAndIsFreshAfterAClear) {
+    StopRequest stop;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    auto wait = std::async(std::launch::async, [&] {
+        std::unique_lock lock(mutex);
+        return changed.wait(lock, stop.Token(), [] { return false; });
+    });
+    EXPECT_EQ(wait.wait_for(50ms), std::future_status::timeout);
+    stop.Request(StopCause::Interrupt, 0);
+    ASSERT_EQ(wait.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(wait.get());
+    EXPECT_TRUE(stop.Token().stop_requested());
+
+    stop.Clear();  // "Zrušit" ends with its job: the next job's waits start unstopped
+    EXPECT_FALSE(stop.Token().stop_requested());
+    stop.Request(StopCause::Interrupt, 15);
+    stop.Clear();  // a signal stays for the rest of the process
+    EXPECT_TRUE(stop.Token().stop_requested());
 }
 
 TEST(JobRunner, OneJobAtATimeStoppedJobLeavesQuietly) {

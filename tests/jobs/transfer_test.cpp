@@ -214,34 +214,6 @@ TEST_F(TransferTest, SecondStartWhileRunningIsRefused) {
     EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), std::string("begin")), 1);
 }
 
-/// Whether another open file of the directory's lock file could take the lock now.
-bool LockFree(test::TempDir& dir) {
-    const int fd = ::open((dir / kProgramDirLockName).c_str(), O_RDWR | O_CREAT, 0644);
-    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) ::close(fd);
-    return free;
-}
-
-TEST_F(TransferTest, WindowJobHoldsTheDirectoryLockUntilItsWorkerEnds) {
-    session.transfer.lockEachJob = true;
-    journal.hold = true;
-    UseCommandFile(kThreeCommands);
-    EXPECT_TRUE(LockFree(dir));  // a window standing open holds nothing
-    ASSERT_TRUE(StartTransfer(session));
-    EXPECT_FALSE(LockFree(dir));
-    journal.release.Set();
-    ASSERT_TRUE(session.transfer.runner.WaitFor(kDeadline));
-    JoinTransferWorker(session);
-    EXPECT_TRUE(LockFree(dir));
-}
-
-TEST_F(TransferTest, WindowJobThatCannotStartLetsGoOfTheLock) {
-    session.transfer.lockEachJob = true;
-    UseCommandFile("USB,dev,era\r\n/20-00/D6/;P_TAX\r\n");
-    EXPECT_EQ(test::FailureOf([&] { StartTransfer(session); }), (test::Raised{51, 50}));
-    EXPECT_TRUE(LockFree(dir));
-}
-
 TEST_F(TransferTest, HeaderWithoutCommandsStillAnswers) {
     EXPECT_EQ(Run("000001,1,7,1,era       \r\n"), 0);
     EXPECT_EQ(dir.Read("err"), "0");

@@ -67,7 +67,8 @@ TEST(PeriodDialogTest, EachButtonGivesItsAnswerOnAnyThread) {
         {"Cancel", PeriodButton::Cancel, false},
         {"Celý žurnál", PeriodButton::WholeJournal, true},
     };
-    QtUtilityDialogs dialogs(nullptr, [](const FileChoice&) { return QString(); });
+    JobContext jobs;
+    QtUtilityDialogs dialogs(nullptr, jobs, [](const FileChoice&) { return QString(); });
     for (const Case& c : cases) {
         BoxWatcher watcher;
         QString title;

@@ -10,6 +10,7 @@
 #include "core/builtin_command_files.h"
 #include "core/program_dir_lock.h"
 #include "sim/simulator_thread.h"
+#include "ui/cp1250.h"
 #include "ui/job_bar.h"
 #include "ui/port_dialog.h"
 #include "window_fixture.h"
@@ -38,6 +39,17 @@ class LoopTurns {
     QTimer timer_;
     int turns_ = 0;
 };
+
+/// The status screen's rows, one a line, in UTF-8.
+std::string ScreenText(const QtOutput& output) {
+    const ScreenSnapshot screen = output.Snapshot();
+    std::string bytes;
+    for (const auto& row : screen.cells) {
+        bytes.append(row.begin(), row.end());
+        bytes += '\n';
+    }
+    return Cp1250ToUtf8(bytes);
+}
 
 class JobsTest : public WindowTest {
   protected:
@@ -108,6 +120,13 @@ TEST_F(JobsTest, UtilityWaitingOnASilentRegisterTurnsAndZrusitLogs67) {
     EXPECT_EQ(dir.Read("error.txt"), "9\r\n");
     EXPECT_FALSE(session.exit.Code().has_value());  // "Zrušit" leaves the window open
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+    // The status screen says what happened and what stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Bar().isVisible(); }, 5000));
+    const std::string screen = ScreenText(output);
+    EXPECT_NE(screen.find("Zrušeno: úloha byla zastavena (v logu jako chyba 67)."),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Soubory dokončených kroků zůstaly"), std::string::npos) << screen;
 }
 
 TEST_F(JobsTest, TransferProgressReachesTheBar) {

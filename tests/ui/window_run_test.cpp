@@ -1,8 +1,10 @@
 // Running command files from the window, and how a run through the window program ends.
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -10,15 +12,19 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "app/program_parts.h"
+#include "core/program_dir_lock.h"
 #include "sim/simulator_thread.h"
+#include "ui/job_bar.h"
 #include "ui/port_dialog.h"
 #include "ui/terminal_view.h"
 #include "ui/window_program.h"
+#include "ui/window_texts.h"
 #include "window_fixture.h"
 
 namespace kaskom::test {
@@ -141,11 +147,12 @@ TEST_F(RunTest, ACommandFileOutsideTheProgramDirectoryIsNotRun) {
 }
 
 /// The whole window program, as kaskom-gui runs it.
-int RunProgramWithWindow(const std::vector<std::string>& args) {
+int RunProgramWithWindow(const std::vector<std::string>& args,
+                         const std::function<void(MainWindow&)>& windowMade = {}) {
     QtOutput out;
     Session session(out);
     PlugInLinks(session);
-    return RunWindowProgram(session, out, args, ProgramActions());
+    return RunWindowProgram(session, out, args, ProgramActions(), windowMade);
 }
 
 TEST(WindowProgramTest, WorkerFailureShowsItsBoxThenEndsWithItsCode) {
@@ -168,6 +175,135 @@ TEST(WindowProgramTest, BackgroundRunStillEndsOnAMissingCommandFile) {
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].startsWith("Chyba 30, 1,")) << boxes.Texts()[0].toStdString();
     EXPECT_EQ(dir.Read("err"), "1");
+}
+
+/// When a widget first painted, and how many boxes had come by then.
+class FirstPaint : public QObject {
+  public:
+    explicit FirstPaint(const BoxWatcher& boxes) : boxes_(boxes) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !at) {
+            at = std::chrono::steady_clock::now();
+            boxesBefore = boxes_.Texts().size();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    std::optional<std::chrono::steady_clock::time_point> at;
+    qsizetype boxesBefore = -1;
+
+  private:
+    const BoxWatcher& boxes_;
+};
+
+struct SingleActionCase {
+    const char* option;
+    const char* box;  ///< how the box that ends the run begins; null: the run ends without one
+    int code;
+};
+
+class SingleActionWindowTest : public ::testing::TestWithParam<SingleActionCase> {};
+
+TEST_P(SingleActionWindowTest, WindowPaintsAtOnceTheBoxComesOverItAndClosingItEnds) {
+    // The port names no device. The action runs as a job once the event loop turns, so the
+    // window paints first, a failure's box comes over it, and its OK ends the program.
+    TempDir dir;
+    Com1 com1((dir / "no-such-device").string());
+    BoxWatcher boxes;
+    FirstPaint paint(boxes);
+    const auto start = std::chrono::steady_clock::now();
+    const int code = RunProgramWithWindow(
+        {dir.Prefix() + "kaskom", GetParam().option, "/window"},
+        [&paint](MainWindow& window) { window.Terminal()->installEventFilter(&paint); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(paint.at.has_value()) << "the window never painted";
+    EXPECT_LT(*paint.at - start, std::chrono::seconds(2));
+    EXPECT_EQ(paint.boxesBefore, 0);
+    if (GetParam().box != nullptr) {
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(QString::fromUtf8(GetParam().box)))
+            << boxes.Texts()[0].toStdString();
+    } else {
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+    }
+    EXPECT_EQ(code, GetParam().code);
+    EXPECT_LT(took, std::chrono::seconds(30));  // no wait beyond the action's own time-outs
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, SingleActionWindowTest,
+                         ::testing::Values(SingleActionCase{"/time", "Chyba 92", 92},
+                                           // Finding nothing is no failure: no box.
+                                           SingleActionCase{"/find", nullptr, 0}),
+                         [](const auto& test) { return std::string(test.param.option + 1); });
+
+struct SaveCase {
+    QMessageBox::StandardButton answer;
+    const char* name;
+};
+
+class ErrorEndSaveTest : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(ErrorEndSaveTest, AFailingJobAsksAboutTypedTextBeforeTheWindowEnds) {
+    // Text typed, then a job that fails: its box, then the save question; Cancel keeps the
+    // window open, and closing it then ends with the job's code.
+    TempDir dir;
+    Com1 com1((dir / "no-such-device").string());
+    BoxWatcher boxes;
+    boxes.Answer(QMessageBox::Ok);
+    boxes.Answer(GetParam().answer);
+    bool stayedOpen = false;
+    QTimer closeLater;
+    const int code = RunProgramWithWindow({dir.Prefix() + "kaskom"}, [&](MainWindow& window) {
+        MainWindow* w = &window;
+        QTimer::singleShot(0, w, [w] {
+            QTest::keyClicks(w->LowerEditor(), "rozepsany text");
+            w->Action("dateTime")->trigger();
+        });
+        if (GetParam().answer != QMessageBox::Cancel) return;
+        // Once the question is answered, the window must still stand; closing it ends.
+        QObject::connect(&closeLater, &QTimer::timeout, [&, w] {
+            if (boxes.Texts().size() < 2 || QApplication::activeModalWidget() != nullptr) return;
+            closeLater.stop();
+            stayedOpen = w->isVisible();
+            w->close();
+        });
+        closeLater.start(5);
+    });
+    EXPECT_EQ(code, 92);
+    ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join("|").toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("Chyba 92")) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(boxes.Texts()[1], QString::fromUtf8(kSaveQuestion).arg(QString::fromUtf8(kUntitled)));
+    EXPECT_EQ(stayedOpen, GetParam().answer == QMessageBox::Cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ErrorEndSaveTest,
+                         ::testing::Values(SaveCase{QMessageBox::No, "No"},
+                                           SaveCase{QMessageBox::Cancel, "Cancel"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WindowProgramTest, AWindowClosedDuringAJobEndsWithTheJobsCodeAndNoBox) {
+    // The job waits for the directory when the window is closed; then it runs and fails.
+    TempDir dir;
+    dir.Write("t.cmd", kJob);
+    Com1 com1((dir / "no-such-device").string());
+    std::optional<ProgramDirLock> otherRun(std::in_place, dir.Prefix());
+    BoxWatcher boxes;
+    QTimer closeWhenWaiting;
+    const int code = RunProgramWithWindow({dir.Prefix() + "kaskom"}, [&](MainWindow& window) {
+        MainWindow* w = &window;
+        const QString path = QString::fromStdString((dir / "t.cmd").string());
+        QTimer::singleShot(0, w, [w, path] { w->Communicate(path); });
+        QObject::connect(&closeWhenWaiting, &QTimer::timeout, [&, w] {
+            if (w->Jobs()->Text() != QString::fromUtf8(kWaitingForOtherRun)) return;
+            closeWhenWaiting.stop();
+            w->close();
+            otherRun.reset();
+        });
+        closeWhenWaiting.start(5);
+    });
+    EXPECT_EQ(code, 92);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(dir.Read("err"), "1");
+    EXPECT_EQ(LastOutcome(dir.Read("era.log")).substr(0, 3), "92,");
 }
 
 /// A program directory with the job, and a simulated register on COM1.
