@@ -36,6 +36,8 @@ class QtOutput;
 class QtUtilityDialogs;
 struct UtilityContext;
 class TerminalView;
+class TableWindow;
+class TableWindows;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -69,6 +71,11 @@ class MainWindow : public QMainWindow {
     void CommunicateCurrent();
     /// The bar shown while a job runs.
     JobBar* Jobs() const { return jobBar_; }
+    /// Opens `path` as a table ("Tabulka"); null (after a box) when it is not one.
+    TableWindow* OpenTable(const QString& path);
+    TableWindows& Tables() const { return *tables_; }
+    /// The data file the window offers to open as a table after a download (empty: none).
+    QString OfferedTable() const { return offeredTable_; }
     /// "Text nenalezen!" searches with the dialog's text, as its buttons do.
     void FindNext(const QString& what);
     void ReplaceNext(const QString& what, const QString& with);
@@ -118,8 +125,12 @@ class MainWindow : public QMainWindow {
     /// True (with a message) while a job's worker runs.
     bool WorkerBusy();
     /// Runs `job` on the job runner under the directory's lock; `text` tells what it does.
-    /// A failure inside runs the error end there.
-    void StartJob(const QString& text, std::function<void()> job);
+    /// A failure inside runs the error end there. `ended` runs on the GUI thread once the
+    /// job has left. False when the job did not start.
+    bool StartJob(const QString& text, std::function<void()> job, std::function<void()> ended = {});
+    /// After a job: offers the data file its last command downloaded as a table.
+    void OfferDownloadedTable();
+    QWidget* BuildTableOffer();
     /// Sets the bar's text from any thread.
     void PostJobText(const QString& text);
     /// On the GUI thread once the job numbered `serial` has left.
@@ -151,6 +162,10 @@ class MainWindow : public QMainWindow {
     QPointer<FindDialog> findDialog_;
     std::unique_ptr<QtUtilityDialogs> dialogs_;
     std::unique_ptr<UtilityContext> utilities_;
+    std::unique_ptr<TableWindows> tables_;
+    std::function<void()> jobEnded_;  ///< what the last job started wants once it has left
+    QWidget* tableOffer_;
+    QString offeredTable_;
 };
 
 /// Shows a box with the window's title and waits for it (GUI thread).
