@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTest>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -56,9 +55,9 @@ void OpenAndScrollToTheEnd(benchmark::State& state) {
     double slowest = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        kaskom::TableWindow window(session, output,
-                                   kaskom::TableDocument::Open((dir / "P_PLU.dat").string()),
-                                   [](auto&&...) { return false; });
+        kaskom::TableWindow window(
+            session, output, kaskom::TableDocument::Open(session, (dir / "P_PLU.dat").string()),
+            [](auto&&...) { return false; });
         window.show();
         window.View().scrollToBottom();
         QApplication::processEvents();

@@ -2,7 +2,7 @@
 
 namespace kaskom {
 
-CellsCommand::CellsCommand(TableModel& model, std::vector<CellEdit> edits, const QString& text)
+CellsCommand::CellsCommand(TableModel& model, std::vector<RecordEdit> edits, const QString& text)
     : QUndoCommand(text), model_(model), edits_(std::move(edits)) {}
 
 InsertRecordsCommand::InsertRecordsCommand(TableModel& model,

@@ -1,10 +1,10 @@
 // The undo steps of the table window: each change of a TableModel is one QUndoCommand.
 //
-// A step keeps what it needs to go both ways: the cells before and after (typed cells, a
+// A step keeps what it needs to go both ways: the records before and after (typed cells, a
 // paste, a change by range), the records it added or removed with their places, or the
-// whole record list it replaced (an import). A record that was untouched before a step gets
-// its bytes as read back on undo, so undoing every change leaves the file to be saved byte
-// for byte as it was read. The model pushes these itself; nothing else needs to build them.
+// whole record list it replaced (an import). Records are kept whole, so undoing every change
+// leaves the file to be saved byte for byte as it was read. The model pushes these itself;
+// nothing else needs to build them.
 #pragma once
 
 #include <QUndoCommand>
@@ -17,13 +17,13 @@ namespace kaskom {
 
 class CellsCommand : public QUndoCommand {
   public:
-    CellsCommand(TableModel& model, std::vector<CellEdit> edits, const QString& text);
+    CellsCommand(TableModel& model, std::vector<RecordEdit> edits, const QString& text);
     void redo() override { model_.ApplyEdits(edits_, true); }
     void undo() override { model_.ApplyEdits(edits_, false); }
 
   private:
     TableModel& model_;
-    std::vector<CellEdit> edits_;
+    std::vector<RecordEdit> edits_;
 };
 
 class InsertRecordsCommand : public QUndoCommand {

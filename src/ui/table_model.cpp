@@ -2,6 +2,7 @@
 
 #include <QUndoStack>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "ui/table_commands.h"
@@ -32,21 +33,13 @@ int TableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(document_.Columns().size());
 }
 
-const std::vector<std::string>& TableModel::RowCells(int row) const {
-    if (row != cachedRow_) {
-        cachedCells_ = document_.Cells(static_cast<std::size_t>(row));
-        cachedRow_ = row;
-    }
-    return cachedCells_;
-}
-
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const auto column = static_cast<std::size_t>(index.column());
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return Text(RowCells(index.row()).at(column));
+            return Text(document_.Cell(static_cast<std::size_t>(index.row()), column));
         case Qt::TextAlignmentRole:
             return document_.Columns()[column].number ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -85,29 +78,35 @@ QString TableModel::Fault(int row, int column, const std::string& reason) const 
 }
 
 bool TableModel::SetCells(const std::vector<CellWrite>& writes, const QString& step) {
-    std::vector<CellEdit> edits;
-    edits.reserve(writes.size());
+    // Each row's record is changed on a copy; the copies go in only when every cell passed.
+    std::map<int, RecordEdit> edits;
     for (const CellWrite& write : writes) {
         if (write.row < 0 || write.row >= rowCount() || write.column < 0 ||
             write.column >= columnCount()) {
             emit Refused(QStringLiteral("Záznam %1: blok přesahuje tabulku").arg(write.row + 1));
             return false;
         }
+        auto [it, added] = edits.try_emplace(write.row);
+        RecordEdit& edit = it->second;
+        if (added) {
+            edit.row = write.row;
+            edit.before = document_.Record(static_cast<std::size_t>(write.row));
+            edit.after = edit.before;
+        }
         const std::string reason =
-            document_.CheckCell(static_cast<std::size_t>(write.column), write.text);
+            document_.TrySetCell(edit.after, static_cast<std::size_t>(write.column), write.text);
         if (!reason.empty()) {
             emit Refused(Fault(write.row, write.column, reason));
             return false;
         }
-        const auto row = static_cast<std::size_t>(write.row);
-        std::string before = document_.Cell(row, static_cast<std::size_t>(write.column));
-        if (before == write.text) continue;
-        const TableRecord& record = document_.Record(row);
-        edits.push_back({write.row, write.column, std::move(before), write.text, record.Edited(),
-                         record.Edited() ? std::string() : record.bytes});
+        edit.columns.push_back(write.column);
     }
-    if (edits.empty()) return true;
-    undo_.push(new CellsCommand(*this, std::move(edits), step));  // the stack owns it
+    std::vector<RecordEdit> changed;
+    for (auto& [row, edit] : edits) {
+        if (edit.after.Fields != edit.before.Fields) changed.push_back(std::move(edit));
+    }
+    if (changed.empty()) return true;
+    undo_.push(new CellsCommand(*this, std::move(changed), step));  // the stack owns it
     return true;
 }
 
@@ -139,7 +138,7 @@ bool TableModel::ChangeRange(const std::vector<int>& rows, int column, const Ran
 void TableModel::AddRow(int at) {
     at = std::clamp(at, 0, rowCount());
     std::vector<std::pair<int, TableRecord>> records;
-    records.emplace_back(at, document_.BlankRecord());
+    records.emplace_back(at, document_.Blank());
     undo_.push(new InsertRecordsCommand(*this, std::move(records), QStringLiteral("Nový řádek")));
 }
 
@@ -175,7 +174,8 @@ bool TableModel::Modified() const {
 }
 
 QVariant TableModel::SortKey(int row, int column) const {
-    const std::string& cell = RowCells(row).at(static_cast<std::size_t>(column));
+    const std::string cell =
+        document_.Cell(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
     if (document_.Columns()[static_cast<std::size_t>(column)].number) {
         if (const auto number = ParseWholeNumber(cell))
             return QVariant::fromValue<qlonglong>(*number);
@@ -183,32 +183,17 @@ QVariant TableModel::SortKey(int row, int column) const {
     return Text(cell);
 }
 
-void TableModel::ApplyEdits(const std::vector<CellEdit>& edits, bool forward) {
-    cachedRow_ = -1;
-    if (forward) {
-        for (const CellEdit& edit : edits) {
-            document_.SetCell(static_cast<std::size_t>(edit.row),
-                              static_cast<std::size_t>(edit.column), edit.after);
+void TableModel::ApplyEdits(const std::vector<RecordEdit>& edits, bool forward) {
+    for (const RecordEdit& edit : edits) {
+        document_.PutRecord(static_cast<std::size_t>(edit.row), forward ? edit.after : edit.before);
+        for (const int column : edit.columns) {
+            const QModelIndex cell = index(edit.row, column);
+            emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
         }
-    } else {
-        // Backwards, so that a record untouched before the step gets its bytes back last.
-        for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-            const auto row = static_cast<std::size_t>(it->row);
-            if (it->wasEdited) {
-                document_.SetCell(row, static_cast<std::size_t>(it->column), it->before);
-            } else {
-                document_.PutRecord(row, TableRecord{it->recordBytes, {}});
-            }
-        }
-    }
-    for (const CellEdit& edit : edits) {
-        const QModelIndex cell = index(edit.row, edit.column);
-        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
     }
 }
 
 void TableModel::InsertRecords(const std::vector<std::pair<int, TableRecord>>& records) {
-    cachedRow_ = -1;
     // Runs of consecutive places go in at once: an undone removal of thousands of rows
     // costs one move of the records after them.
     for (std::size_t first = 0; first < records.size();) {
@@ -226,7 +211,6 @@ void TableModel::InsertRecords(const std::vector<std::pair<int, TableRecord>>& r
 
 std::vector<std::pair<int, TableRecord>> TableModel::TakeRecords(
     const std::vector<int>& ascending) {
-    cachedRow_ = -1;
     std::vector<std::pair<int, TableRecord>> taken(ascending.size());
     // Runs of consecutive rows, from the last run back, so earlier places stay valid.
     for (std::size_t end = ascending.size(); end > 0;) {
@@ -245,7 +229,6 @@ std::vector<std::pair<int, TableRecord>> TableModel::TakeRecords(
 }
 
 std::vector<TableRecord> TableModel::SwapAll(std::vector<TableRecord> records) {
-    cachedRow_ = -1;
     beginResetModel();
     std::vector<TableRecord> old = document_.ReplaceRecords(std::move(records));
     endResetModel();

@@ -9,7 +9,7 @@
 // given; the stack's clean state is the saved file. Sorting and filtering belong to a proxy
 // (table_view.h): the model's order is the file's.
 //
-//   TableModel model(TableDocument::Open(path), undoStack);
+//   TableModel model(TableDocument::Open(session, path), undoStack);
 //   view->setModel(&model);
 //   model.SetCells({{row, column, "2190"}}, QStringLiteral("Změna ceny"));
 #pragma once
@@ -33,14 +33,13 @@ struct CellWrite {
     std::string text;
 };
 
-/// A cell's text before and after a change (what undo and redo apply).
-struct CellEdit {
+/// A record before and after a change (what undo and redo put in place). The record before
+/// is kept whole, so an undone change leaves the record's characters exactly as they were.
+struct RecordEdit {
     int row = 0;
-    int column = 0;
-    std::string before;
-    std::string after;
-    bool wasEdited = false;   ///< the record had cells before (not its bytes as read)
-    std::string recordBytes;  ///< the record's bytes as read when it was untouched
+    TableRecord before;
+    TableRecord after;
+    std::vector<int> columns;  ///< the columns the change touched
 };
 
 class TableModel : public QAbstractTableModel {
@@ -84,7 +83,7 @@ class TableModel : public QAbstractTableModel {
     QVariant SortKey(int row, int column) const;
 
     // What the undo steps call (table_commands.h); they emit the model's signals.
-    void ApplyEdits(const std::vector<CellEdit>& edits, bool forward);
+    void ApplyEdits(const std::vector<RecordEdit>& edits, bool forward);
     void InsertRecords(const std::vector<std::pair<int, TableRecord>>& records);
     std::vector<std::pair<int, TableRecord>> TakeRecords(const std::vector<int>& ascending);
     std::vector<TableRecord> SwapAll(std::vector<TableRecord> records);
@@ -96,13 +95,9 @@ class TableModel : public QAbstractTableModel {
   private:
     /// "záznam 3, sloupec price_1: …"
     QString Fault(int row, int column, const std::string& reason) const;
-    const std::vector<std::string>& RowCells(int row) const;
 
     TableDocument document_;
     QUndoStack& undo_;
-    /// The cells of the row read last: the view asks for a row's cells one after another.
-    mutable int cachedRow_ = -1;
-    mutable std::vector<std::string> cachedCells_;
 };
 
 }  // namespace kaskom

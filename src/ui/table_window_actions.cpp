@@ -247,7 +247,7 @@ bool TableWindow::ReadFromRegister() {
         },
         [this, path] {
             try {
-                Show(TableDocument::Open(path));
+                Show(TableDocument::Open(session_, path));
                 emit Reloaded();
             } catch (const TableFileError& error) {
                 Message(QString::fromUtf8(error.what()));

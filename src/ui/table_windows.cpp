@@ -39,8 +39,8 @@ TableWindow* TableWindows::Open(const QString& path) {
     try {
         // A window of its own (no parent), so that it can stand beside the main window;
         // the main window closes it when the program ends.
-        auto* window = new TableWindow(session_, output_,
-                                       TableDocument::Open(absolute.toStdString()), startJob_);
+        auto* window = new TableWindow(
+            session_, output_, TableDocument::Open(session_, absolute.toStdString()), startJob_);
         windows_.emplace_back(window);
         Remember(absolute);
         window->show();

@@ -117,7 +117,7 @@ TEST_F(TableTest, RefusedCellSaysWhyAndLeavesTheFileAsItWas) {
     // name longer than its 16 characters, a character the register cannot show.
     for (const Refusal& r :
          {Refusal{price, "abc"}, Refusal{price, "123456789"}, Refusal{price, "-5"},
-          Refusal{name, "ROHLIK SE SEZAMEM"}, Refusal{name, "ROHLÍK €"}}) {
+          Refusal{name, "ROHLIK SE SEZAMEM"}, Refusal{name, "ROHLIK 面包"}}) {
         table.View().setCurrentIndex(table.Proxy().index(0, r.column));
         EXPECT_FALSE(table.Model().setData(table.Model().index(0, r.column), r.text)) << r.text;
         const QString status = table.StatusText();
