@@ -176,9 +176,9 @@ int Import(Session& session, const TableArgs& args, std::FILE* err) {
     }
     part.Discard();
     for (const ImportFault& fault : outcome.Faults)
-        std::fprintf(err, "%s\n", FaultLine(tablePath, fault).c_str());
-    if (outcome.MoreFaults) std::fprintf(err, "%s: more faults not shown\n", tablePath.c_str());
-    std::fprintf(err, "kaskom: %s left as it was\n", file.c_str());
+        std::fprintf(err, "%s\n", FaultLine(args.Table, fault).c_str());
+    if (outcome.MoreFaults) std::fprintf(err, "%s: more faults not shown\n", args.Table.c_str());
+    std::fprintf(err, "kaskom: %s left as it was\n", args.Files[0].c_str());
     return kTableFaults;
 }
 
