@@ -191,6 +191,17 @@ std::string CellCheckText(const CellCheck& check) {
     return "not a value";
 }
 
+void AppendCp1250AsUtf8(std::string& out, std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            AppendUtf8(out, kCp1250HighHalf[byte - 0x80]);
+        }
+    }
+}
+
 bool HasCell(const ColumnTable& table, const TableRecord& record, std::size_t column) {
     return table.Columns()[column].Field < record.Fields.size();
 }
@@ -222,14 +233,7 @@ void AppendCell(const ColumnTable& table, const TableRecord& record, std::size_t
         case ColumnType::Text: {
             std::size_t end = text.size();
             while (end > 0 && text[end - 1] == ' ') --end;
-            for (std::size_t i = 0; i < end; ++i) {
-                const auto byte = static_cast<unsigned char>(text[i]);
-                if (byte < 0x80) {
-                    out.push_back(static_cast<char>(byte));
-                } else {
-                    AppendUtf8(out, kCp1250HighHalf[byte - 0x80]);
-                }
-            }
+            AppendCp1250AsUtf8(out, text.substr(0, end));
             return;
         }
         case ColumnType::BitGroup: {

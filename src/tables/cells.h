@@ -64,6 +64,10 @@ std::string FormatCell(const ColumnTable& table, const TableRecord& record, std:
 CellCheck SetCell(const ColumnTable& table, std::size_t column, std::string_view value,
                   TableRecord& record);
 
+/// Appends CP1250 bytes as UTF-8 (the five bytes CP1250 leaves undefined as the control
+/// characters of the same value, so every byte comes back).
+void AppendCp1250AsUtf8(std::string& out, std::string_view bytes);
+
 /// True when a value of `column` can travel as a JSON number without a reader losing digits
 /// or the sign: a Number, SignedNumber or BitGroup column of at most 15 digits, and a
 /// formatted value of decimal digits with an optional "-" other than "-0".

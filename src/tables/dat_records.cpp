@@ -33,7 +33,7 @@ int DatReader::Get() {
 void DatReader::Fault(std::uint32_t place) const {
     RaiseError(
         kErrDataFileContent, place,
-        Sprintf("%s line %llu", file_.Path().c_str(), static_cast<unsigned long long>(line_)));
+        Sprintf("%s line %llu", file_.Path().c_str(), static_cast<unsigned long long>(fieldLine_)));
 }
 
 void DatReader::ExpectSeparator(FieldSeparator separator) {
@@ -47,6 +47,7 @@ void DatReader::ExpectSeparator(FieldSeparator separator) {
 /// Reads one field's characters into `text`; false when the file ends before it starts.
 bool DatReader::ReadField(const TableField& field, std::string& text) {
     text.clear();
+    fieldLine_ = line_;
     int c = Get();
     if (c < 0) return false;
     auto next = [&] {

@@ -14,9 +14,9 @@
 //   while (reader.Next(record)) { ... }
 //
 // A file that does not have the form of its description raises 59 ("Chyba obsahu datoveho
-// souboru") naming the file and the line: place 201 a field cut short by the end of the
-// file, 202 a text without its quotes, 203 a separator other than the one expected, 204 a
-// bit group's separator, 205 bytes after the end of a stream.
+// souboru") naming the file and the line where the faulty field starts: place 201 a field cut short
+// by the end of the file, 202 a text without its quotes, 203 a separator other than the one
+// expected, 204 a bit group's separator, 205 bytes after the end of a stream.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,7 @@ class DatReader {
     const ColumnTable& table_;
     ProgramFile& file_;
     std::uint64_t line_ = 1;
+    std::uint64_t fieldLine_ = 1;  ///< where the field being read starts, for faults
     bool streamDone_ = false;
 };
 
