@@ -37,7 +37,7 @@ void WritePluFile(const std::filesystem::path& dir) {
     char line[256];
     for (int i = 1; i <= kRecords; ++i) {
         std::snprintf(line, sizeof line,
-                      "%016d,01,1,1,1,1,1,0,0,1,0,1,00,3,00,00,%08d,%08d,\"ZBOZI %06d     \","
+                      "%016d,01,1,1,1,1,1,0,0,1,0,1,00,3,00,00,%08d,%08d,\"ZBOZI %06d    \","
                       "+00000012345,-0000001,+00000000000,+0000000\r\n",
                       i, 1000 + i % 9000, 2000 + i % 9000, i);
         dat << line;

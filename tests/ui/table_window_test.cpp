@@ -262,7 +262,7 @@ TEST_F(TableTest, CsvExportAndImportIntoTheOpenTable) {
     EXPECT_EQ(Cell(table, 2, price), "2590");
     ASSERT_TRUE(table.Save());
     EXPECT_EQ(dir.Read("P_PLU.dat"),
-              kRohlik + kChleb + Replaced(kMleko, ",00002490,", ",00002590,"));
+              kRohlik + kChleb + Replaced(kMleko, ",00002490,00002490,", ",00002590,00002490,"));
 
     // A table with a bad cell is refused whole: the open table keeps its rows.
     dir.Write("bad.csv", Replaced(csv, "2590", "25x0"));
