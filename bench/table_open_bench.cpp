@@ -5,11 +5,6 @@
 // iteration's time; a slower run ends with an error naming its figure). Run
 // build/kaskom_table_bench.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <QApplication>
-#include <QScrollBar>
-#include <QTableView>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +13,7 @@
 
 #include "core/recording_output.h"
 #include "core/session.h"
+#include "ui/offscreen_run.h"
 #include "ui/qt_output.h"
 #include "ui/table_model.h"
 #include "ui/table_window.h"
@@ -59,13 +55,9 @@ void OpenAndScrollToTheEnd(benchmark::State& state) {
             session, output, kaskom::TableDocument::Open(session, (dir / "P_PLU.dat").string()),
             [](auto&&...) { return false; });
         window.show();
-        window.View().scrollToBottom();
-        QApplication::processEvents();
-        window.View().viewport()->repaint();
+        const bool atEnd = window.ScrollToEnd();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (window.Model().rowCount() != kRecords ||
-            window.View().verticalScrollBar()->value() !=
-                window.View().verticalScrollBar()->maximum()) {
+        if (window.Model().rowCount() != kRecords || !atEnd) {
             state.SkipWithError("the table did not show every record");
             break;
         }
@@ -84,17 +76,15 @@ BENCHMARK(OpenAndScrollToTheEnd)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The window keeps its column widths in the user's config: here in a scratch directory.
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / "kaskom-table-bench-config";
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("kaskom");
-    QCoreApplication::setApplicationName("kaskom-gui");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = kaskom::RunOffscreen(argc, argv, config.string(), [&] {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    });
     std::filesystem::remove_all(config);
-    return 0;
+    return code;
 }

@@ -1,5 +1,6 @@
 #include "ui/table_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
@@ -252,6 +254,14 @@ void TableWindow::Show(TableDocument document) {
     RestoreColumnWidths();
     UpdateTitle();
     UpdateCount();
+}
+
+bool TableWindow::ScrollToEnd() {
+    view_->scrollToBottom();
+    QApplication::processEvents();
+    view_->viewport()->repaint();
+    const QScrollBar* bar = view_->verticalScrollBar();
+    return bar->value() == bar->maximum();
 }
 
 QString TableWindow::Path() const {

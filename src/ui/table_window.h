@@ -89,6 +89,8 @@ class TableWindow : public QMainWindow {
     void SetFilter(int column, const QString& text, bool exact);
     /// Selects the next cell (in the view's order) that contains `text`.
     bool FindNext(const QString& text);
+    /// Scrolls to the last record and paints it; true when the view stands at its end.
+    bool ScrollToEnd();
     /// Starts "Načíst z pokladny" / "Odeslat do pokladny"; false when it did not start.
     bool ReadFromRegister();
     bool SendToRegister();
