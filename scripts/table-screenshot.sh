@@ -66,9 +66,11 @@ xdotool type --delay 30 P_PLU.dat
 xdotool key Return
 xdotool search --sync --name "Tabulka - P_PLU.dat" >/dev/null
 sleep 1
-# The filter: department 2 (the column after the code), whole cells.
-xdotool key Tab
-sleep 0.5
+# Find (Ctrl+F) a name: the grid scrolls to the name and price columns.
+xdotool key ctrl+f
+xdotool type --delay 30 MLEKO
+xdotool key Return
+sleep 1
 import -window root "$output"
 kill \$gui \$wm
 SHOT

@@ -310,6 +310,7 @@ void TableWindow::RestoreColumnWidths() {
         return;
     }
     view_->resizeColumnsToContents();
+    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // file order
 }
 
 void TableWindow::closeEvent(QCloseEvent* event) {
