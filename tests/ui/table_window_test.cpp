@@ -307,7 +307,9 @@ TEST_F(TableJobsTest, SentPricesAreWhatTheRegisterHoldsAndReadsBack) {
     ASSERT_TRUE(ended.wait(30000));
     EXPECT_EQ(dir.Read("err"), "0");
     EXPECT_NE(dir.Read("era.log").find("/10-00/"), std::string::npos) << dir.Read("era.log");
-    // The register's PLU records hold the new prices (N4 fields: 4 packed bytes each).
+    // The register's PLU records hold the new prices (N4 fields: 4 packed bytes each), once
+    // it has stored what it received.
+    ASSERT_TRUE(sim.Register().WaitUntilServed(std::chrono::seconds(10)));
     const std::vector<sim::DataSet> sets = sim.Memory().Sets("11");
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].Records.size(), 3u);
