@@ -50,7 +50,7 @@ QString ChooseWithDialog(QWidget* parent, const FileChoice& choice) {
 
 TableWindow::TableWindow(Session& session, QtOutput& output, TableDocument document,
                          TableJobStarter startJob, QWidget* parent)
-    : QMainWindow(parent),
+    : QMainWindow(parent, Qt::Window),
       session_(session),
       output_(output),
       startJob_(std::move(startJob)),

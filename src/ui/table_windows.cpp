@@ -37,10 +37,11 @@ TableWindow* TableWindows::Open(const QString& path) {
         }
     }
     try {
-        // A window of its own (no parent), so that it can stand beside the main window;
-        // the main window closes it when the program ends.
-        auto* window = new TableWindow(
-            session_, output_, TableDocument::Open(session_, absolute.toStdString()), startJob_);
+        // A window of its own beside the main window, which owns it: it goes when the
+        // program ends.
+        auto* window = new TableWindow(session_, output_,
+                                       TableDocument::Open(session_, absolute.toStdString()),
+                                       startJob_, owner_);
         windows_.emplace_back(window);
         Remember(absolute);
         window->show();
