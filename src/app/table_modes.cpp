@@ -86,6 +86,8 @@ std::optional<TableArgs> ParseTableArgs(std::span<const std::string> args, std::
             parsed.Json = true;
         } else if (arg == "--excel") {
             parsed.Excel = true;
+        } else if (arg.size() > 2 && arg.compare(0, 2, "-C") == 0) {
+            parsed.Directory = arg.substr(2);  // "-CDIR", as getopt takes it
         } else if (TakeValue(args, i, "-C", parsed.Directory, error) ||
                    TakeValue(args, i, "--directory", parsed.Directory, error) ||
                    TakeValue(args, i, "--from", parsed.From, error) ||

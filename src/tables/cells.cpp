@@ -202,6 +202,32 @@ void AppendCp1250AsUtf8(std::string& out, std::string_view bytes) {
     }
 }
 
+std::string CellCheckTextCzech(const CellCheck& check) {
+    switch (check.Fault) {
+        case CellFault::None:
+            return "v pořádku";
+        case CellFault::NotANumber:
+            return "není číslo";
+        case CellFault::NumberTooWide:
+            return Sprintf("číslo delší než %u číslic", check.Limit);
+        case CellFault::SignNotAllowed:
+            return "pole nemá znaménko";
+        case CellFault::WrongDigits:
+            return Sprintf("potřebuje %u číslic 0-9 nebo A-F", check.Limit);
+        case CellFault::TextTooLong:
+            return Sprintf("text delší než %u znaků", check.Limit);
+        case CellFault::NotShowable:
+            return "znak, který pokladna neumí zobrazit";
+        case CellFault::NotUtf8:
+            return "text není v UTF-8";
+        case CellFault::BitsOutOfRange:
+            return Sprintf("není hodnota od 0 do %u", check.Limit);
+        case CellFault::Missing:
+            return "chybí hodnota";
+    }
+    return "není hodnota";
+}
+
 bool HasCell(const ColumnTable& table, const TableRecord& record, std::size_t column) {
     return table.Columns()[column].Field < record.Fields.size();
 }

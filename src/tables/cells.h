@@ -14,8 +14,8 @@
 // raw digits of the field's width (decimal digits may come shorter and are padded with
 // zeros). The exact forms above are taken back as well, so every exported value imports to
 // the same bytes. On refusal the record stays as it was and the CellCheck says why:
-// CellCheckText gives an English reason for the command line; a window translates the
-// CellFault and its Limit itself.
+// CellCheckText gives an English reason for the command line, CellCheckTextCzech the one a
+// window shows; both from the CellFault and its Limit.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +48,11 @@ struct CellCheck {
     explicit operator bool() const { return Fault == CellFault::None; }
 };
 
-/// The reason in English, e.g. "number wider than 8 digits".
+/// The reason in English, e.g. "number wider than 8 digits" (the command line's).
 std::string CellCheckText(const CellCheck& check);
+
+/// The reason in Czech, e.g. "číslo delší než 8 číslic" (the window's).
+std::string CellCheckTextCzech(const CellCheck& check);
 
 /// True when `record` holds the field of `column` (a stream may end before it).
 bool HasCell(const ColumnTable& table, const TableRecord& record, std::size_t column);

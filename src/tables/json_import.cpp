@@ -84,6 +84,8 @@ class TableHandler : public nlohmann::json_sax<Json> {
         }
         --depth_;
         key_.reset();
+        keyColumn_.reset();
+        guess_ = 0;
         return !builder_.Full();
     }
     bool start_array(std::size_t) override {
@@ -108,6 +110,15 @@ class TableHandler : public nlohmann::json_sax<Json> {
     }
     bool key(string_t& name) override {
         key_ = name;
+        // Records list their keys in the same order: the column after the last one found
+        // is tried first.
+        const std::vector<Column>& columns = table_.Columns();
+        if (guess_ < columns.size() && columns[guess_].Name == name) {
+            keyColumn_ = guess_;
+        } else {
+            keyColumn_ = table_.Find(name);
+        }
+        if (keyColumn_) guess_ = *keyColumn_ + 1;
         return true;
     }
     bool parse_error(std::size_t position, const std::string&,
@@ -134,7 +145,7 @@ class TableHandler : public nlohmann::json_sax<Json> {
         if (depth_ == recordsDepth_ + 1) {
             builder_.Begin(++record_);
             builder_.Fault("", "expected a record, found " + std::string(what));
-        } else if (const auto column = key_ ? table_.Find(*key_) : std::nullopt) {
+        } else if (const auto column = key_ ? keyColumn_ : std::nullopt) {
             builder_.Refuse(*column, "not a number or text");
         } else {
             builder_.Fault(key_ ? *key_ : "", "unknown column");
@@ -145,7 +156,7 @@ class TableHandler : public nlohmann::json_sax<Json> {
     bool Value(std::string_view text, bool scalar = false, bool fraction = false) {
         if (skipFrom_ != 0) return true;
         if (state_ == State::Records && depth_ == recordsDepth_ + 1 && key_) {
-            const std::optional<std::size_t> column = table_.Find(*key_);
+            const std::optional<std::size_t> column = keyColumn_;
             if (!column) {
                 builder_.Fault(*key_, "unknown column");
             } else if (!scalar || fraction) {
@@ -172,6 +183,8 @@ class TableHandler : public nlohmann::json_sax<Json> {
     std::size_t recordsDepth_ = 0;
     std::size_t skipFrom_ = 0;  ///< depth of the structure being skipped, 0 for none
     std::optional<std::string> key_;
+    std::optional<std::size_t> keyColumn_;  ///< the column `key_` names
+    std::size_t guess_ = 0;
     std::uint64_t record_ = 0;
     bool sawRecords_ = false;
 };

@@ -41,30 +41,7 @@ bool HoldsNumber(ColumnType type) {
 }  // namespace
 
 std::string CellFaultText(const CellCheck& check) {
-    const std::string limit = std::to_string(check.Limit);
-    switch (check.Fault) {
-        case CellFault::None:
-            return {};
-        case CellFault::NotANumber:
-            return "není to číslo";
-        case CellFault::NumberTooWide:
-            return "číslo má víc než " + limit + " číslic";
-        case CellFault::SignNotAllowed:
-            return "toto pole nemá znaménko";
-        case CellFault::WrongDigits:
-            return "je třeba přesně " + limit + " číslic";
-        case CellFault::TextTooLong:
-            return "text je delší než " + limit + " znaků";
-        case CellFault::NotShowable:
-            return "obsahuje znak, který pokladna nemá";
-        case CellFault::NotUtf8:
-            return "text není v UTF-8";
-        case CellFault::BitsOutOfRange:
-            return "hodnota je větší než " + limit;
-        case CellFault::Missing:
-            return "chybí hodnota";
-    }
-    return "hodnotu nelze uložit";
+    return check ? std::string() : CellCheckTextCzech(check);
 }
 
 TableDocument::TableDocument(Session& session, std::string path, DataTable table)

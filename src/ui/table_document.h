@@ -86,7 +86,7 @@ class TableDocument {
     std::vector<TableColumnInfo> columns_;
 };
 
-/// The reason of a refused cell, in Czech ("číslo má víc než 8 číslic").
+/// The reason of a refused cell in Czech, as the tables room words it; empty when none.
 std::string CellFaultText(const CellCheck& check);
 
 }  // namespace kaskom
