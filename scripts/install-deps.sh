@@ -8,10 +8,12 @@ set -euo pipefail
 # network-port tests put between kaskom and the register simulator, python3-serial the
 # second one (pyserial's RFC 2217 PortManager), and time (GNU time) measures their peak
 # memory; qt6-translations-l10n gives Qt's own buttons and dialogs their Czech texts; xvfb
-# and xauth (xvfb-run) give the window's start-up test a real X server.
+# and xauth (xvfb-run) give the window's start-up test a real X server; nlohmann-json3-dev
+# reads the JSON tables of "kaskom --import" (its SAX parser streams them).
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           pandoc man-db dpkg-dev debhelper lintian systemd qt6-base-dev qt6-qpa-plugins
-          qt6-translations-l10n fonts-dejavu-core ser2net python3-serial time xvfb xauth)
+          qt6-translations-l10n fonts-dejavu-core ser2net python3-serial time xvfb xauth
+          nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/program_parts.h"
+#include "app/table_modes.h"
 #include "utilities/journal_check.h"
 
 namespace kaskom {
@@ -19,6 +20,7 @@ int ProgramMain(int argc, char** argv, const HandOver& handOver, const WindowEnt
         }
         return RunVerifyJournal(std::span(args).subspan(2), stdout, stderr);
     }
+    if (const std::optional<int> code = RunTableMode(args, 1, stderr)) return *code;
     if (window) {
         if (const std::optional<int> code = window(argc, argv, args)) return *code;
     }

@@ -3,7 +3,8 @@
 // Prepares the process as shells and pipes expect: SIGPIPE is ignored, so that a message to
 // a standard error whose reader has gone fails like any other write and the run still ends
 // with its own exit code, log line and status files. Then it answers "--verify-journal
-// FILE..." (journal files only, nothing else touched), runs the window when the program has
+// FILE..." (journal files only, nothing else touched) and the table modes "--export",
+// "--import" and "--plu-sales" (app/table_modes.h), runs the window when the program has
 // one and the run opens it, and otherwise the headless program (app/startup.h). Signals
 // inherited as ignored stay ignored (app/signal_watcher.h).
 //

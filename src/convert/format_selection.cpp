@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "blocks/hex.h"
 #include "blocks/work_file.h"
@@ -134,6 +135,9 @@ class Expander {
     Expander(TableReader& reader, const SetHeader& header, const GroupRules& rules)
         : reader_(reader), header_(header), rules_(rules) {}
 
+    /// Where each group ends in the result, after Run.
+    std::vector<std::size_t> TakeGroupEnds() { return std::move(groupEnds_); }
+
     std::string Run() {
         std::size_t group = 0;
         char current = reader_.Read(55, 28, 'T');
@@ -144,6 +148,7 @@ class Expander {
             }
             if (group >= kFieldGroups) RaiseError(kErrFormatFileContent, 39);
             while (current != '.') current = Step(current, group);
+            groupEnds_.push_back(result_.size());
             current = reader_.Read(55, 38, 'T');
             ++group;
         }
@@ -245,11 +250,12 @@ class Expander {
     const GroupRules& rules_;
     std::string result_;
     std::optional<std::size_t> repeatStart_;
+    std::vector<std::size_t> groupEnds_;
 };
 
 // At the "S:" line of a description whose code matches. Returns the expansion, or nothing
 // when the sizes reject the description (the reader is then inside the "S:" line).
-std::optional<std::string> TryDescription(TableReader& reader, const SetHeader& header) {
+std::optional<ExpandedFormat> TryDescription(TableReader& reader, const SetHeader& header) {
     if (reader.Read(55, 7, 'C') != 'S') RaiseError(kErrFormatFileContent, 7);
     if (reader.Read(55, 9, 'C') != ':') RaiseError(kErrFormatFileContent, 9);
     GroupRules rules{};
@@ -257,12 +263,20 @@ std::optional<std::string> TryDescription(TableReader& reader, const SetHeader& 
     reader.SkipLineOrFail(24);
     if (reader.Read(55, 25, 'C') != 'T') RaiseError(kErrFormatFileContent, 25);
     if (reader.Read(55, 27, 'C') != ':') RaiseError(kErrFormatFileContent, 27);
-    return Expander(reader, header, rules).Run();
+    Expander expander(reader, header, rules);
+    ExpandedFormat format;
+    format.Items = expander.Run();
+    format.GroupEnds = expander.TakeGroupEnds();
+    return format;
 }
 
 }  // namespace
 
 std::string SelectFormat(const SetHeader& header, std::string_view table) {
+    return SelectFormatWithGroups(header, table).Items;
+}
+
+ExpandedFormat SelectFormatWithGroups(const SetHeader& header, std::string_view table) {
     TableReader reader(table);
     while (!reader.AtEnd()) {
         switch (reader.Peek()) {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/format_table.h"
 #include "convert/set_header.h"
@@ -41,6 +42,18 @@ inline constexpr std::uint32_t kMaxRepeatCount = 2730;
 
 /// The ExpandedTemplate of the description in `table` that fits `header`.
 std::string SelectFormat(const SetHeader& header, std::string_view table = FormatTable());
+
+/// An ExpandedTemplate with the groups its items came from: group k (of the "S:" line and
+/// the header's field sizes) covers Items from GroupEnds[k - 1] (0 for k = 0) to
+/// GroupEnds[k]. A group the header leaves out covers nothing.
+struct ExpandedFormat {
+    std::string Items;                   ///< the ExpandedTemplate, "C" at the end
+    std::vector<std::size_t> GroupEnds;  ///< one entry per group of the template
+};
+
+/// As SelectFormat, keeping the group boundaries (for named views of the data file).
+ExpandedFormat SelectFormatWithGroups(const SetHeader& header,
+                                      std::string_view table = FormatTable());
 
 /// A header that the description fits: record mode with the listed sizes when the "S:" line
 /// has a size that is not "00", stream mode otherwise; set number "01", capacity and carried

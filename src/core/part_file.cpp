@@ -30,4 +30,13 @@ void PartFile::Commit() {
     if (!InstallFile(file_.Path(), target_)) RaiseSystemError(kErrFileWrite, 4);
 }
 
+void PartFile::Discard() noexcept {
+    const std::string part = file_.Path();
+    try {
+        file_.Close();
+    } catch (...) {  // the part goes away whatever its last write did
+    }
+    if (!part.empty()) RemovePath(part);
+}
+
 }  // namespace kaskom

@@ -36,6 +36,10 @@ class PartFile {
     /// sync raises 26/4 (26/5), a failed rename 26/4; the previous file then stays.
     void Commit();
 
+    /// Closes and removes the part without touching the file: for output found faulty
+    /// after it was written (an import with bad cells). Raises nothing.
+    void Discard() noexcept;
+
   private:
     std::string target_;
     ProgramFile file_;

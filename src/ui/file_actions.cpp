@@ -72,10 +72,19 @@ void MainWindow::OpenFile() {
     if (!AskToSave()) return;
     lower_->show();
     const QString ext = QString::fromStdString(session_.settings.CommandExtension);
-    const QString path = Choose({FileChoice::Open, QStringLiteral("Otevři"), ProgramDirectory(),
-                                 QStringLiteral("Cmdéčka (*.%1);;Všechny soubory (*)").arg(ext),
-                                 QStringLiteral("cmd")});
-    if (!path.isEmpty()) OpenInEditor(path);
+    // The third filter opens a register data file in the table editor instead.
+    const QString tableFilter = QStringLiteral("Datové soubory jako tabulka (*.dat)");
+    QString chosenFilter;
+    const QString path =
+        Choose({FileChoice::Open, QStringLiteral("Otevři"), ProgramDirectory(),
+                QStringLiteral("Cmdéčka (*.%1);;Všechny soubory (*);;%2").arg(ext, tableFilter),
+                QStringLiteral("cmd"), &chosenFilter});
+    if (path.isEmpty()) return;
+    if (chosenFilter == tableFilter) {
+        OpenTable(path);
+    } else {
+        OpenInEditor(path);
+    }
 }
 
 bool MainWindow::OpenInEditor(const QString& path) {

@@ -19,6 +19,8 @@ struct FileChoice {
     QString directory;
     QString filters;  ///< Qt's filter syntax, ";;" between filters
     QString defaultSuffix;
+    /// Where the chooser puts the filter the user had chosen (may be null).
+    QString* chosenFilter = nullptr;
 };
 /// Returns the chosen path, or an empty string when cancelled.
 using FileChooser = std::function<QString(QWidget* parent, const FileChoice&)>;

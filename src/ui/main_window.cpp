@@ -24,6 +24,7 @@
 #include "ui/progress_tray.h"
 #include "ui/qt_output.h"
 #include "ui/qt_utility_dialogs.h"
+#include "ui/table_windows.h"
 #include "ui/terminal_view.h"
 #include "ui/window_placement.h"
 #include "ui/window_texts.h"
@@ -45,6 +46,7 @@ QString DefaultChooser(QWidget* parent, const FileChoice& choice) {
                                                        : QFileDialog::ExistingFile);
     if (!choice.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(choice.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (choice.chosenFilter != nullptr) *choice.chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().first();
 }
 
@@ -68,7 +70,13 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
       chooser_(DefaultChooser),
       dialogs_(std::make_unique<QtUtilityDialogs>(
           this, output.Jobs(), [this](const FileChoice& choice) { return Choose(choice); })),
-      utilities_(std::make_unique<UtilityContext>(session, *dialogs_)) {
+      utilities_(std::make_unique<UtilityContext>(session, *dialogs_)),
+      tables_(std::make_unique<TableWindows>(
+          session, output, this,
+          [this](const QString& text, std::function<void()> job, std::function<void()> ended) {
+              return StartJob(text, std::move(job), std::move(ended));
+          })),
+      tableOffer_(BuildTableOffer()) {
     // A job's boxes and dialogs wait with the job's stop observed.
     output_.Jobs().Observe(&session_.transfer.runner.Stop());
     setWindowIcon(ProgramIcon());
@@ -79,6 +87,7 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(upperStack_, 1);
+    layout->addWidget(tableOffer_);
     layout->addWidget(lower_, 1);
     layout->addWidget(jobBar_);
     setCentralWidget(central);
@@ -136,6 +145,16 @@ void MainWindow::BuildFileMenu() {
         QKeySequence(QStringLiteral("Ctrl+N")));
     // Ctrl+O belongs to "Otevři a komunikuj"; the entry only shows the text.
     AddAction(menu, "open", QStringLiteral("Otevři\tCtrl+O"), [this] { OpenFile(); });
+    AddAction(menu, "openTable", QStringLiteral("Otevři jako &tabulku…"), [this] {
+        const QString path = Choose({FileChoice::Open,
+                                     QStringLiteral("Otevři jako tabulku"),
+                                     ProgramDirectory(),
+                                     QStringLiteral("Datové soubory (*.dat);;Všechny soubory (*)"),
+                                     {}});
+        if (!path.isEmpty()) OpenTable(path);
+    });
+    QMenu* recent = menu->addMenu(QStringLiteral("Naposledy otevřené tabulky"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { tables_->FillRecentMenu(recent); });
     AddAction(menu, "openProgramDir", QStringLiteral("Otevři &adresář programu"),
               [this] { OpenProgramDirectory(); });
     AddAction(
@@ -243,7 +262,12 @@ void MainWindow::SetTitle(const QString& fileName) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing through the frame ends the program without asking about the editor's text.
+    // Closing through the frame ends the program without asking about the editor's text;
+    // a table with unsaved changes asks first, as its own window does.
+    if (!tables_->CloseAll()) {
+        event->ignore();
+        return;
+    }
     if (findDialog_) findDialog_->close();
     event->accept();
     if (const std::optional<int> code = session_.exit.Code()) {
@@ -280,9 +304,12 @@ std::optional<std::filesystem::file_time_type> KeptWorkTime(const Session& sessi
 
 }  // namespace
 
-void MainWindow::StartJob(const QString& text, std::function<void()> job) {
-    if (WorkerBusy()) return;
+bool MainWindow::StartJob(const QString& text, std::function<void()> job,
+                          std::function<void()> ended) {
+    if (WorkerBusy()) return false;
     jobBar_->Begin(text);
+    tableOffer_->hide();
+    jobEnded_ = std::move(ended);
     const int serial = ++jobSerial_;
     bool started = false;
     Guarded([&] {
@@ -320,7 +347,11 @@ void MainWindow::StartJob(const QString& text, std::function<void()> job) {
             }
         });
     });
-    if (!started) jobBar_->End();
+    if (!started) {
+        jobBar_->End();
+        jobEnded_ = nullptr;
+    }
+    return started;
 }
 
 void MainWindow::StartSingleAction(const QString& text, std::function<int()> action) {
@@ -341,6 +372,11 @@ void MainWindow::JobEnded(int serial, JobOutcome outcome) {
     if (outcome.cancelled) ReportCancelled(outcome);
     if (serial != jobSerial_) return;  // a newer job has the bar
     jobBar_->End();
+    if (const std::function<void()> ended = std::exchange(jobEnded_, nullptr)) {
+        ended();
+    } else {
+        OfferDownloadedTable();
+    }
     if (closeWhenJobEnds_) session_.exit.Request(0);  // the job's own code wins
 }
 

@@ -39,6 +39,8 @@ class QtOutput;
 class QtUtilityDialogs;
 struct UtilityContext;
 class TerminalView;
+class TableWindow;
+class TableWindows;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -81,6 +83,11 @@ class MainWindow : public QMainWindow {
     void Post(std::function<void()> work);
     /// The bar shown while a job runs.
     JobBar* Jobs() const { return jobBar_; }
+    /// Opens `path` as a table ("Tabulka"); null (after a box) when it is not one.
+    TableWindow* OpenTable(const QString& path);
+    TableWindows& Tables() const { return *tables_; }
+    /// The data file the window offers to open as a table after a download (empty: none).
+    QString OfferedTable() const { return offeredTable_; }
     /// "Text nenalezen!" searches with the dialog's text, as its buttons do.
     void FindNext(const QString& what);
     void ReplaceNext(const QString& what, const QString& with);
@@ -130,8 +137,12 @@ class MainWindow : public QMainWindow {
     /// True (with a message) while a job's worker runs.
     bool WorkerBusy();
     /// Runs `job` on the job runner under the directory's lock; `text` tells what it does.
-    /// A failure inside runs the error end there.
-    void StartJob(const QString& text, std::function<void()> job);
+    /// A failure inside runs the error end there. `ended` runs on the GUI thread once the
+    /// job has left. False when the job did not start.
+    bool StartJob(const QString& text, std::function<void()> job, std::function<void()> ended = {});
+    /// After a job: offers the data file its last command downloaded as a table.
+    void OfferDownloadedTable();
+    QWidget* BuildTableOffer();
     /// Sets the bar's text from any thread.
     void PostJobText(const QString& text);
     /// How a job left, as its own thread saw it.
@@ -170,6 +181,10 @@ class MainWindow : public QMainWindow {
     QPointer<FindDialog> findDialog_;
     std::unique_ptr<QtUtilityDialogs> dialogs_;
     std::unique_ptr<UtilityContext> utilities_;
+    std::unique_ptr<TableWindows> tables_;
+    std::function<void()> jobEnded_;  ///< what the last job started wants once it has left
+    QWidget* tableOffer_;
+    QString offeredTable_;
     /// Work posted for the window runs only while this lives (GUI thread only).
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
