@@ -7,10 +7,9 @@
 // catches it and runs the error end of the process (message, log line, status files, work
 // files, exit code); nothing deep in the code ends the process.
 //
-// A Failure is caught to carry on in four places only, each where the system goes on by
-// design: a status file that cannot be created stays as it was (jobs/result_log.cpp), the
-// time utility's "p_time.dat" that cannot be written leaves the register's time file alone
-// (utilities/clock_and_firmware.cpp), a journal file that cannot be read counts as unreadable
+// A Failure is caught to carry on in three places only, each where the system goes on by
+// design: the time utility's "p_time.dat" that cannot be written leaves the register's time
+// file alone (utilities/clock_and_firmware.cpp), a journal file that cannot be read counts as unreadable
 // (utilities/journal_check.cpp), and kaskom's look at KASKOM.INI before it hands over to the
 // window falls back to the command line (app/handover.cpp). Elsewhere a catch either raises
 // again under its own code and place (blocks/work_file.cpp), finishes what the failure
