@@ -4,11 +4,15 @@
 // the second user's kaskom as "nobody" through setpriv. A mount or user switch that is not
 // possible fails the test.
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 
@@ -98,6 +102,30 @@ TEST_F(TrustEndToEnd, InterruptedUploadRemovesItsWorkFile) {
 // ---------------------------------------------------------------------------------------
 // Two users in one directory: root (this test) and nobody (through setpriv).
 
+/// Waits until the file `path`, which a running program writes, holds `text`.
+bool AwaitText(const std::string& path, std::string_view text, std::chrono::seconds wait) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(watch, path.c_str(), IN_MODIFY);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    bool found = false;
+    while (!found) {
+        std::ifstream in(path);
+        const std::string content((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        found = content.find(text) != std::string::npos;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (found || left.count() <= 0) break;
+        pollfd entry{watch, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(left.count())) > 0) {
+            alignas(inotify_event) char events[4096];
+            [[maybe_unused]] const ssize_t n = ::read(watch, events, sizeof events);
+        }
+    }
+    ::close(watch);
+    return found;
+}
+
 class SharedDirectory : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -106,6 +134,7 @@ class SharedDirectory : public ::testing::Test {
         kaskom_ =
             std::filesystem::absolute(std::filesystem::path(build ? build : "build") / "kaskom");
         ASSERT_TRUE(std::filesystem::exists(kaskom_));
+        ASSERT_TRUE(std::filesystem::exists("/usr/bin/setpriv")) << "util-linux's setpriv";
         const group* nogroup = ::getgrnam("nogroup");
         ASSERT_NE(nogroup, nullptr);
         nogroup_ = nogroup->gr_gid;
@@ -128,13 +157,9 @@ class SharedDirectory : public ::testing::Test {
 
     /// kaskom run as nobody in the directory.
     std::vector<std::string> AsNobody(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv = {"setpriv",
-                                         "--reuid",
-                                         "nobody",
-                                         "--regid",
-                                         "nogroup",
-                                         "--clear-groups",
-                                         (dir_ / "kaskom").string()};
+        std::vector<std::string> argv = {
+            "/usr/bin/setpriv",        "--reuid", "nobody", "--regid", "nogroup", "--clear-groups",
+            (dir_ / "kaskom").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
@@ -154,14 +179,7 @@ TEST_F(SharedDirectory, TheOtherUsersRunWaitsForTheLock) {
     const std::string errors = (work_ / "nobody.err").string();
     SteeredProcess nobody(AsNobody({"/cardfind", "/d"}), {{"KASKOM_DRIVES", ""}}, errors);
     // It says that it waits, and does not end while root holds the directory.
-    ASSERT_TRUE(AwaitInDirectory(
-        work_.Path(),
-        [&] {
-            return work_.Exists("nobody.err") &&
-                   work_.Read("nobody.err").find("waiting for it") != std::string::npos;
-        },
-        30s))
-        << (work_.Exists("nobody.err") ? work_.Read("nobody.err") : "");
+    EXPECT_TRUE(AwaitText(errors, "waiting for it", 30s));
     EXPECT_FALSE(dir_.Exists("cardf"));
     rootRun.reset();
     const ProcessResult result = nobody.Wait(30s);
