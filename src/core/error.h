@@ -9,9 +9,9 @@
 //
 // A Failure is caught to carry on in three places only, each where the system goes on by
 // design: the time utility's "p_time.dat" that cannot be written leaves the register's time
-// file alone (utilities/clock_and_firmware.cpp), a journal file that cannot be read counts as unreadable
-// (utilities/journal_check.cpp), and kaskom's look at KASKOM.INI before it hands over to the
-// window falls back to the command line (app/handover.cpp). Elsewhere a catch either raises
+// file alone (utilities/clock_and_firmware.cpp), a journal file that cannot be read counts as
+// unreadable (utilities/journal_check.cpp), and kaskom's look at KASKOM.INI before it hands over to
+// the window falls back to the command line (app/handover.cpp). Elsewhere a catch either raises
 // again under its own code and place (blocks/work_file.cpp), finishes what the failure
 // interrupted and rethrows (convert/download.cpp), or is a clean-up that must not throw.
 //
