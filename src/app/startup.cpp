@@ -199,6 +199,11 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
         // Stopped while another run had the directory: nothing of this run was written
         // there, and nothing may be.
         return 128 + stop.Signal();
+    } catch (const Failure& failure) {
+        // The lock file cannot be opened (another user's, unreadable): the run never goes on
+        // unlocked, and writes nothing in a directory another run may hold.
+        std::fprintf(stderr, "kaskom: %s\n", FailureDetail(failure).c_str());
+        return static_cast<int>(failure.Code());
     }
     int code = 0;
     const bool started = StartOrEndWithError(session, [&](bool& transferReached) {

@@ -7,13 +7,13 @@
 // catches it and runs the error end of the process (message, log line, status files, work
 // files, exit code); nothing deep in the code ends the process.
 //
-// A Failure is caught to carry on in five places only, each where the system goes on by
-// design: a status file that cannot be created stays as it was (jobs/result_log.cpp), the
-// time utility's "p_time.dat" that cannot be written leaves the register's time file alone
-// (utilities/clock_and_firmware.cpp), a journal file that cannot be read counts as unreadable
-// (utilities/journal_check.cpp), kaskom's look at KASKOM.INI before it hands over to the
-// window falls back to the command line (app/handover.cpp), and a PLU file that cannot be
-// read as a table leaves the sales table's names empty (app/plu_sales_mode.cpp). Elsewhere a catch either raises
+// A Failure is caught to carry on in four places only, each where the system goes on by
+// design: the time utility's "p_time.dat" that cannot be written leaves the register's time
+// file alone (utilities/clock_and_firmware.cpp), a journal file that cannot be read counts as
+// unreadable (utilities/journal_check.cpp), kaskom's look at KASKOM.INI before it hands over
+// to the window falls back to the command line (app/handover.cpp), and a PLU file that cannot
+// be read as a table leaves the sales table's names empty (app/plu_sales_mode.cpp). Elsewhere
+// a catch either raises
 // again under its own code and place (blocks/work_file.cpp), finishes what the failure
 // interrupted and rethrows (convert/download.cpp), or is a clean-up that must not throw.
 //

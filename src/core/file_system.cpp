@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,6 +244,72 @@ std::optional<std::uint64_t> FileSize(int fd) {
 
 bool TruncateFile(int fd, std::uint64_t size) {
     return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+AppendVerdict AppendWhole(std::string_view path, std::string_view bytes) {
+    // Non-blocking open: a log that is a FIFO without a reader must not hold the run.
+    const FileDescriptor fd = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
+    if (!fd) return AppendVerdict::NotOpened;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) return AppendVerdict::NotOpened;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return AppendVerdict::NotOpened;
+    }
+    ssize_t n = -1;
+    do {
+        n = ::write(fd.Get(), bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(bytes.size())) {
+        // The line is in the file for every reader now; a sync that fails cannot take it back.
+        ::fsync(fd.Get());
+        return AppendVerdict::Appended;
+    }
+    if (n >= 0) errno = ENOSPC;  // a short write: the file system took only a part
+    if (n > 0) {
+        // The part that was stored ends where the file ends now; cut it back off, unless
+        // someone appended after it meanwhile (then only the part's place is known).
+        const ErrnoKeeper keeper;
+        const off_t end = ::lseek(fd.Get(), 0, SEEK_CUR);
+        if (end >= n && ::fstat(fd.Get(), &st) == 0 && st.st_size == end) {
+            ::ftruncate(fd.Get(), end - n);
+            ::fsync(fd.Get());
+        }
+    }
+    return AppendVerdict::NotWritten;
+}
+
+bool OverwriteFileContents(std::string_view path, std::string_view content) {
+    const FileDescriptor fd = OpenFile(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY);
+    if (!fd) return false;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::ftruncate(fd.Get(), 0) == 0 && WriteAll(fd.Get(), content) && ::fsync(fd.Get()) == 0;
+}
+
+bool UnlinkFile(std::string_view path) {
+    return ::unlink(std::string(path).c_str()) == 0;
+}
+
+std::string OwnerOf(std::string_view path) {
+    const ErrnoKeeper keeper;
+    std::string name(path);
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 && ::stat(DirectoryOf(name).c_str(), &st) != 0) {
+        return "unknown";
+    }
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr) {
+        return found->pw_name;
+    }
+    return std::to_string(st.st_uid);
 }
 
 bool EntryExists(std::string_view path) {

@@ -94,6 +94,37 @@ std::optional<std::uint64_t> FileSize(int fd);
 /// Cuts or extends the open file to `size` bytes. False on failure, errno telling why.
 bool TruncateFile(int fd, std::uint64_t size);
 
+/// The verdict of AppendWhole.
+enum class AppendVerdict {
+    Appended,    ///< every byte is in the file and synced
+    NotOpened,   ///< the file could not be opened for appending (errno tells why)
+    NotWritten,  ///< the bytes could not be stored whole; the file is as long as before
+};
+
+/// The one append of the program (the result log): opens `path` for appending (created with
+/// mode 0666 minus the umask when missing; a symbolic link is followed, and the file must be
+/// regular: anything else is NotOpened with EINVAL), stores `bytes` with one write(2) and
+/// syncs them (best effort: a line every reader sees counts as appended). Bytes are never stored in
+/// part: a short or failed write (a full disk) is cut back to the file's old length, so the next
+/// append starts on a line of its own. errno tells the failure (ENOSPC for a short write).
+AppendVerdict AppendWhole(std::string_view path, std::string_view bytes);
+
+/// Writes `content` into the existing regular file `path` in place (truncated, written,
+/// synced; a symbolic link there is not followed). The fallback for a file of the program's
+/// own whose directory lets this user neither create nor rename a file over it (another
+/// user's file in a sticky directory) but whose file lets the user write. Not atomic: a
+/// reader may see it empty for a moment. False on failure, errno telling why.
+bool OverwriteFileContents(std::string_view path, std::string_view content);
+
+/// Removes the directory entry `path` when it is not a directory (unlink(2)). False on
+/// failure, errno telling why (ENOENT: there was none).
+bool UnlinkFile(std::string_view path);
+
+/// The name of the user who owns `path` (the entry itself, links not followed), or of the
+/// directory that would hold it when there is no such entry; the number when the user has
+/// no name; "unknown" when neither can be read.
+std::string OwnerOf(std::string_view path);
+
 /// True when an entry of exactly that name exists (a symbolic link counts itself, whatever
 /// it points at); false otherwise, errno telling why (ENOENT: there is none).
 bool EntryExists(std::string_view path);

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/file_system.h"
 #include "core/session.h"
@@ -22,12 +23,34 @@ std::string FreshPartName(const std::string& target) {
 
 PartFile::PartFile(Session& session, std::string_view name, bool fullName)
     : target_(ResolveFileName(fullName ? std::string(name) : ProgramPath(session, name))),
-      file_(OpenProgramFile(session, FreshPartName(target_), 'w', true)) {}
+      file_(OpenProgramFile(session, FreshPartName(target_), 'w', true)),
+      keepPart_(session.settings.Debug) {}
+
+PartFile::~PartFile() {
+    if (committed_) return;
+    const std::string part = file_.Path();
+    file_ = ProgramFile();  // closes without raising
+    if (!keepPart_ && !part.empty()) DeleteFile(part);
+}
 
 void PartFile::Commit() {
     file_.Sync();
     file_.Close();
     if (!InstallFile(file_.Path(), target_)) RaiseSystemError(kErrFileWrite, 4);
+    committed_ = true;
+}
+
+void ReplaceOwnFile(std::string_view path, std::string_view content) {
+    switch (ReplaceFileEntryContents(path, content)) {
+        case ReplaceVerdict::Replaced:
+            return;
+        case ReplaceVerdict::TemporaryNotCreated:
+            RaiseSystemError(kErrFileOpen, 1, ShownPath(path));
+        case ReplaceVerdict::NotWritable:
+        case ReplaceVerdict::NotWritten:
+        case ReplaceVerdict::NotRenamed:
+            RaiseSystemError(kErrFileWrite, 4, ShownPath(path));
+    }
 }
 
 void PartFile::Discard() noexcept {

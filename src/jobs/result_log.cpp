@@ -7,12 +7,12 @@
 
 #include "core/error.h"
 #include "core/error_messages.h"
+#include "core/failure_detail.h"
 #include "core/file_names.h"
 #include "core/file_system.h"
 #include "core/program_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
-#include "jobs/replace_file.h"
 
 namespace kaskom {
 namespace {
@@ -43,34 +43,38 @@ bool ShowsLogFailures(const Settings& s) {
     return s.Debug || s.WindowShown || s.WindowWithoutDisplay;
 }
 
-/// A status file that cannot be created stays as it was; one whose bytes cannot be written
-/// raises 26/4.
-void ReplaceStatusFile(const std::string& path, std::string_view content) {
-    try {
-        ReplaceFileEntry(path, content);
-    } catch (const Failure& failure) {
-        if (failure.Code() == kReplaceFailed && failure.Place() == kReplaceWriteFailed) {
-            throw Failure(kErrFileWrite, 4, failure.OsError());
-        }
-    }
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm when{};
+    localtime_r(&now, &when);
+    return when;
 }
 
-enum class LogVerdict { Written, OpenFailed, WriteFailed };
-
-/// Appends `line` to the log at `path`. A log that does not open is OpenFailed, except in a
-/// directory that does not exist (WriteFailed, as is a failed write or close).
-LogVerdict AppendLogLine(const std::string& path, std::string_view line) {
-    // Non-blocking: a log that is a FIFO without a reader must not hold the run.
-    FileDescriptor log = OpenFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
-    if (!log) return errno == ENOENT ? LogVerdict::WriteFailed : LogVerdict::OpenFailed;
-    if (!WriteAll(log.Get(), line)) return LogVerdict::WriteFailed;
-    if (!log.Close()) return LogVerdict::WriteFailed;
-    return LogVerdict::Written;
+/// Replaces one status file; see the header for what happens when it cannot be.
+std::optional<StatusFileFailure> WriteStatusFile(const std::string& path, std::string_view content,
+                                                 std::uint32_t place) {
+    if (ReplaceFileEntryContents(path, content) == ReplaceVerdict::Replaced) return std::nullopt;
+    const int error = errno;
+    // The directory refused a new file or the rename (another user's file in a sticky
+    // directory), or the disk is full and the old file still has room for a few bytes.
+    if (OverwriteFileContents(path, content)) return std::nullopt;
+    StatusFileFailure failure{path, place, error, false, {}};
+    if (UnlinkFile(path) || errno == ENOENT) {
+        failure.oldGone = true;
+    } else {
+        failure.ownerNote = OwnerOf(path);
+    }
+    return failure;
 }
 
 }  // namespace
 
-std::string FormatResultLogLine(const Session& session, const std::tm& when) {
+bool IsStatusFileFailure(std::uint32_t code, std::uint32_t place) {
+    return code == kErrFileWrite && (place == kErrFilePlace || place == kErrorTextPlace);
+}
+
+std::string FormatResultLogLine(const Session& session, const std::tm& when,
+                                std::optional<std::string_view> commandColumn) {
     const Settings& s = session.settings;
     const auto day = static_cast<unsigned>(when.tm_mday);
     const auto month = static_cast<unsigned>(when.tm_mon + 1);
@@ -78,15 +82,16 @@ std::string FormatResultLogLine(const Session& session, const std::tm& when) {
     const auto hour = static_cast<unsigned>(when.tm_hour);
     const auto minute = static_cast<unsigned>(when.tm_min);
     const char* terminal = s.TerminalText.c_str();
-    const char* command = session.command.CommandText.c_str();
+    const std::string command =
+        commandColumn ? std::string(*commandColumn) : session.command.CommandText;
     switch (s.Link) {
         case LinkKind::Serial:
             return Sprintf("%02u-%02u-%04u,%02u:%02u,%02u,%s,%s;%d,%04u\r\n", day, month, year,
-                           hour, minute, s.ErrorCode, terminal, command,
+                           hour, minute, s.ErrorCode, terminal, command.c_str(),
                            static_cast<int>(s.PortNumber), s.ErrorPlace);
         case LinkKind::SdCard:
             return Sprintf("%02u-%02u-%04u,%02u:%02u,%02u,%s,%s;C,%04u\r\n", day, month, year, hour,
-                           minute, s.ErrorCode, terminal, command, s.ErrorPlace);
+                           minute, s.ErrorCode, terminal, command.c_str(), s.ErrorPlace);
         case LinkKind::Network:
         case LinkKind::Usb:
             break;
@@ -94,33 +99,61 @@ std::string FormatResultLogLine(const Session& session, const std::tm& when) {
     return {};
 }
 
-void WriteResultLog(Session& session) {
+LogAppend AppendResultLogLine(Session& session, std::optional<std::string_view> commandColumn) {
     const Settings& s = session.settings;
-    const std::time_t now = std::time(nullptr);
-    std::tm when{};
-    localtime_r(&now, &when);
-
-    const std::string path = ResolvedPath(session, session.commandFile.LogFileName);
-    const LogVerdict verdict = AppendLogLine(path, FormatResultLogLine(session, when));
-    // The status files tell the outcome whether or not the log took its line: a caller
-    // waits for them.
-    if (!(session.command.KeepConnection && s.ErrorCode == 0)) WriteStatusFiles(session);
-    if (verdict == LogVerdict::OpenFailed && (s.Debug || s.WindowWithoutDisplay)) {
+    LogAppend outcome;
+    outcome.path = ResolvedPath(session, session.commandFile.LogFileName);
+    const std::string line = FormatResultLogLine(session, LocalNow(), commandColumn);
+    if (line.empty()) return outcome;
+    const AppendVerdict verdict = AppendWhole(outcome.path, line);
+    if (verdict == AppendVerdict::Appended) return outcome;
+    outcome.error = errno;
+    outcome.written = false;
+    // A log in a directory that does not exist counts as one that could not be written.
+    outcome.opened = verdict != AppendVerdict::NotOpened || outcome.error == ENOENT;
+    if (!outcome.opened && (s.Debug || s.WindowWithoutDisplay)) {
         session.output.ShowMessage("Nepodarilo se otevrit logovy soubor.",
                                    MessageIcon::Exclamation);
-    } else if (verdict != LogVerdict::Written && ShowsLogFailures(s)) {
+    } else if (ShowsLogFailures(s)) {
         session.output.ShowMessage("\nNepodarilo se zapsat do logoveho souboru.",
                                    MessageIcon::Exclamation);
     }
+    return outcome;
 }
 
-void WriteStatusFiles(Session& session) {
+void WriteResultLog(Session& session) {
+    const LogAppend log = AppendResultLogLine(session);
+    if (!log.written) {
+        errno = log.error;
+        RaiseSystemError(log.opened ? kErrFileWrite : kErrFileOpen, kLogPlace, ShownPath(log.path));
+    }
+    const Settings& s = session.settings;
+    if (!(session.command.KeepConnection && s.ErrorCode == 0)) WriteStatusFiles(session);
+}
+
+std::optional<StatusFileFailure> TryWriteStatusFiles(Session& session) {
     const std::uint32_t code = session.settings.ErrorCode;
     const std::string_view err = code == 0 ? "0" : code == kErrNoRegister ? "2" : "1";
     const std::string_view text = code == 0 ? "151\r\n" : "9\r\n";
-    // Each file is replaced whole, so that a reader (or a full disk) never sees it empty.
-    ReplaceStatusFile(ResolvedPath(session, "err"), err);
-    ReplaceStatusFile(ResolvedPath(session, "error.txt"), text);
+    // Both are tried: a caller may read either.
+    std::optional<StatusFileFailure> first =
+        WriteStatusFile(ResolvedPath(session, "err"), err, kErrFilePlace);
+    std::optional<StatusFileFailure> second =
+        WriteStatusFile(ResolvedPath(session, "error.txt"), text, kErrorTextPlace);
+    return first ? first : second;
+}
+
+void RaiseStatusFileFailure(const StatusFileFailure& failure) {
+    errno = failure.error;
+    RaiseSystemError(
+        kErrFileWrite, failure.place, ShownPath(failure.path),
+        failure.oldGone ? std::string() : "the old file of " + failure.ownerNote + " stays");
+}
+
+void WriteStatusFiles(Session& session) {
+    if (const std::optional<StatusFileFailure> failure = TryWriteStatusFiles(session)) {
+        RaiseStatusFileFailure(*failure);
+    }
 }
 
 void TrimResultLog(Session& session) {
@@ -137,23 +170,28 @@ void TrimResultLog(Session& session) {
     ProgramFile log(std::move(fd), logPath, 0);
     if (log.Size() < kResultLogLimit) return;
 
-    ProgramFile work = OpenProgramFile(session, "work03.tmp", 'w');
+    // Bounded: at most 500 + 1999 lines of at most 1024 bytes are read.
+    std::string old;
+    std::string kept;
     std::string line;
     for (int dropped = 0; dropped < kDroppedLines && ReadLogLine(log, line); ++dropped) {
+        old += line;
     }
     for (int reads = 1;; ++reads) {
         if (reads > kMaxCopyReads) RaiseError(kErrFileRead, 8);
         if (!ReadLogLine(log, line)) break;
-        work.Write(line);
+        old += line;
+        kept += line;
     }
-    const std::string workPath = work.Path();
     log.Close();
-    work.Close();
-
-    DeleteFile(ProgramPath(session, "log.bak"));
-    const std::string backupPath = ProgramPath(session, "log.bak");
-    if (!RenamePath(logPath, backupPath)) RaiseSystemError(kErrFileRename, 2);
-    if (!RenamePath(workPath, logPath)) RaiseSystemError(kErrFileRename, 3);
+    // The old log is kept whole first; the log itself is replaced, never missing.
+    const std::string backupPath = ResolvedPath(session, "log.bak");
+    if (ReplaceFileEntryContents(backupPath, old) != ReplaceVerdict::Replaced) {
+        RaiseSystemError(kErrFileRename, 2, ShownPath(backupPath));
+    }
+    if (ReplaceFileContents(logPath, kept) != ReplaceVerdict::Replaced) {
+        RaiseSystemError(kErrFileRename, 3, ShownPath(logPath));
+    }
 }
 
 }  // namespace kaskom

@@ -12,7 +12,7 @@
 #include "core/error_messages.h"
 #include "core/failure_detail.h"
 #include "core/file_names.h"
-#include "core/program_file.h"
+#include "core/part_file.h"
 #include "core/session.h"
 #include "jobs/command_interpreter.h"
 #include "jobs/error_end.h"
@@ -33,9 +33,7 @@ void DeleteStatusFile(Session& session, std::string_view name, std::uint32_t pla
 }
 
 void WriteTk(Session& session) {
-    ProgramFile tk = OpenProgramFile(session, "tk", 'w');
-    tk.Write("1");
-    tk.Close();
+    ReplaceOwnFile(ResolveFileName(ProgramPath(session, "tk")), "1");
 }
 
 void PauseBetweenCommands(const Session& session) {
@@ -232,22 +230,22 @@ int RunBuiltInCommandFile(Session& session, std::string_view name,
     }
     if (!StartTransfer(session)) return 1;
 
-    ManualResetEvent& done = session.transfer.WorkerDoneEvent;
-    const bool ended = done.WaitFor(timeout);
-    done.Reset();
-    if (!ended) {
-        // The job is stopped and has left before the caller reports the time-out: nothing
-        // more goes on the line, and no file of the job is touched under it.
-        JobRunner& runner = session.transfer.runner;
-        runner.StopAndJoin(StopCause::Quiet);
-        if (runner.LastJobStopped()) {
-            runner.Stop().ClearQuiet();
-            return 1;
-        }
-        // The job ended by itself meanwhile (or a signal's error end ran): as if in time.
-    }
+    // The wait ends when the job leaves: by itself, through its error end, or at a stop
+    // (a signal, an error end on another thread), which every wait of the job observes; the
+    // time-out stops it. The done event then tells whether its command file was finished.
+    JobRunner& runner = session.transfer.runner;
+    if (!runner.WaitFor(timeout)) runner.StopAndJoin(StopCause::Quiet);
     JoinTransferWorker(session);
+    ManualResetEvent& done = session.transfer.WorkerDoneEvent;
+    const bool finished = done.IsSet();
+    done.Reset();
+    if (runner.LastJobStopped()) {
+        runner.Stop().ClearQuiet();
+        return 1;
+    }
     if (s.ErrorCode != 0) return 2;
+    // A serial job in Simulation leaves its event unset: nothing will set it any more.
+    if (!finished) return 1;
     BuiltInSwitches(s) = saved;
     return 0;
 }

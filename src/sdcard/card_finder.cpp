@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/file_names.h"
-#include "core/program_file.h"
+#include "core/part_file.h"
 #include "core/session.h"
 #include "core/text_format.h"
 
@@ -82,10 +82,8 @@ std::optional<std::string> LocateCard(Session& session) {
 
 int FindCard(Session& session, const DriveTable& table) {
     const std::optional<FoundDrive> drive = ScanDrives(session, table, kCardLabel);
-    ProgramFile result = OpenProgramFile(session, kResultFile, 'w');
-    result.Write(drive ? drive->Root : std::string("0"));
-    result.Write("\r\n");
-    result.Close();
+    ReplaceOwnFile(ResolveFileName(ProgramPath(session, kResultFile)),
+                   (drive ? drive->Root : std::string("0")) + "\r\n");
     return drive ? drive->Number : 0;
 }
 

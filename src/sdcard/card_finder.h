@@ -44,7 +44,8 @@ std::optional<std::string> LocateCard(Session& session, const DriveTable& table)
 /// The same with the drive table of the system (or KASKOM_DRIVES).
 std::optional<std::string> LocateCard(Session& session);
 
-/// Searches a card labelled SHARP..., writes "cardf" (the root, or "0", then CR LF) and
+/// Searches a card labelled SHARP..., writes "cardf" (the root, or "0", then CR LF; replaced
+/// whole as ReplaceOwnFile does: 30/1, 26/4) and
 /// returns the drive number, 0 when none was found.
 int FindCard(Session& session, const DriveTable& table);
 

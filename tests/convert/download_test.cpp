@@ -290,8 +290,9 @@ TEST_F(DownloadTest, FailureKeepsTheSeparatorOfTheLastFieldWritten) {
     const std::string text = Hex("ABCDEFGHIJKL") + "01";
     const std::string work =
         SerialHeaderBlock('0', HeaderFor("CA")) + SerialStreamBlock('1', 0, text, true);
+    // With Debug the partial output is kept beside the (absent) data file for a look.
+    session.settings.Debug = true;
     EXPECT_EQ(Run(work), "54/156");
-    // The partial output is kept beside the (absent) data file for a look.
     EXPECT_EQ(dir.Read("P_X.dat.part"), "\"ABCDEFGHIJKL\"\r\n");
 }
 
@@ -313,7 +314,13 @@ TEST_F(DownloadTest, FailedConversionKeepsThePreviousDataFileAndItsPart) {
     std::vector<std::string> blocks(301, Repeat("0141424344", 200));  // 60200 records
     EXPECT_EQ(Run(SerialRecords(a6, blocks)), "66/1");
     EXPECT_EQ(dir.Read("P_X.dat"), previous);
-    EXPECT_GE(Lines(dir.Read("P_X.dat.part")), 60000u);  // the partial output, for a look
+    // The partial output goes, so that a full disk has room for the status files; with
+    // Debug it stays for a look.
+    EXPECT_FALSE(dir.Exists("P_X.dat.part"));
+    session.settings.Debug = true;
+    EXPECT_EQ(Run(SerialRecords(a6, blocks)), "66/1");
+    EXPECT_GE(Lines(dir.Read("P_X.dat.part")), 60000u);
+    session.settings.Debug = false;
 
     // A link left under the part's name is replaced, never written through.
     std::filesystem::remove(dir / "P_X.dat.part");

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -263,6 +265,34 @@ TEST_F(TransferTest, BuiltInCommandFileTimesOutOrFails) {
     journal.failDigit = '1';
     EXPECT_EQ(RunBuiltInCommandFile(session, "glog1.cmx", kDeadline), 2);
     EXPECT_EQ(session.exit.Code(), 42);
+}
+
+// The wait for a built-in transfer ends when its job is stopped (an error end on another
+// thread, a signal), not only at the end of its time-out.
+TEST_F(TransferTest, BuiltInCommandFileWaitEndsAtTheJobsStop) {
+    s.RunCommandFile = false;
+    dir.Write("glog1.cmx", "000001,1,7,1,era\r\n/10-00/;GLOGO1\r\n");
+    journal.hold = true;
+    std::thread stopper([&] {
+        // Once the job holds in its command, it is stopped quietly from outside.
+        while (journal.Events().size() < 2) std::this_thread::yield();
+        session.transfer.runner.Stop().Request(StopCause::Quiet);
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(RunBuiltInCommandFile(session, "glog1.cmx", std::chrono::minutes(10)), 1);
+    stopper.join();
+    EXPECT_LT(Clock::now() - start, kDeadline);  // not the ten minutes of its time-out
+    EXPECT_FALSE(session.transfer.runner.Running());
+    EXPECT_EQ(journal.Events(), (std::vector<std::string>{"begin", "perform /10-00/", "abort"}));
+}
+
+TEST_F(TransferTest, TkIsReplacedWholeNeverWrittenThroughALink) {
+    dir.Write("victim", "untouched");
+    std::filesystem::create_symlink(dir / "victim", dir / "tk");
+    EXPECT_EQ(Run(kThreeCommands), 0);
+    EXPECT_EQ(dir.Read("tk"), "1");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "tk"));
+    EXPECT_EQ(dir.Read("victim"), "untouched");
 }
 
 }  // namespace
