@@ -13,9 +13,9 @@
 // unreadable (utilities/journal_check.cpp), kaskom's look at KASKOM.INI before it hands over
 // to the window falls back to the command line (app/handover.cpp), and a PLU file that cannot
 // be read as a table leaves the sales table's names empty (app/plu_sales_mode.cpp). Elsewhere
-// a catch either raises
-// again under its own code and place (blocks/work_file.cpp), finishes what the failure
-// interrupted and rethrows (convert/download.cpp), or is a clean-up that must not throw.
+// a catch either raises again under its own code and place (blocks/work_file.cpp), finishes
+// what the failure interrupted and rethrows (convert/download.cpp), or is a clean-up that
+// must not throw.
 //
 // Where the failing object is known (a file or device with its path), the raise site names
 // it, and may add advice for a person ("add the user to the group dialout"); both only go
