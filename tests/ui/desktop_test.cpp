@@ -107,17 +107,33 @@ TEST(TranslationTest, QtsOwnButtonsAndDialogsSpeakCzech) {
     EXPECT_EQ(cancel, QString::fromUtf8("Zrušit"));
 }
 
+// Whatever fonts the machine has: fontconfig does not mark every monospace face as such
+// (Noto Sans Mono lacks "spacing=100", so QFontInfo::fixedPitch() says no), so the test
+// measures what matters: every character of the help text takes one column's width.
 TEST_F(WindowTest, HelpIsFixedPitchAndExplainsTheLinuxSetUp) {
     QString text;
-    bool fixedPitch = false;
+    QFont font;
     boxes.HandleDialogs([&](QDialog* dialog) {
         auto* view = dialog->findChild<QPlainTextEdit*>();
         text = view->toPlainText();
-        fixedPitch = QFontInfo(view->font()).fixedPitch();
+        font = view->font();
         dialog->accept();
     });
     window->Action("help")->trigger();
-    EXPECT_TRUE(fixedPitch);
+    ASSERT_FALSE(text.isEmpty());
+    const QFontMetrics metrics(font);
+    const int column = metrics.horizontalAdvance(QLatin1Char('M'));
+    EXPECT_GT(column, 0);
+    // A proportional font fails here at once: 'i' and 'W' differ.
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiiiiiii")), 10 * column)
+        << QFontInfo(font).family().toStdString();
+    QString odd;
+    for (const QChar c : text) {
+        if (c.isPrint() && metrics.horizontalAdvance(c) != column && !odd.contains(c)) odd += c;
+    }
+    EXPECT_TRUE(odd.isEmpty()) << "characters off the column width in "
+                               << QFontInfo(font).family().toStdString() << ": "
+                               << odd.toStdString();
     for (const char* part : {"KASKOM_COMn", "comN = ", "kaskom --ports", "dialout", "244"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
     }
