@@ -9,20 +9,32 @@
 #              dpkg-buildflags' -O2) and fails on a compiler warning, and demo.* run
 #              scripts/demo.sh
 #   fuzz       every fuzz target for a few seconds (clang build in build-fuzz/)
+# The CPU time beside each stage's wall time tells, on a busy machine, what the stage costs
+# on an idle one: a build takes about its CPU time divided by the cores.
 # `scripts/test.sh release tests` runs only the stages named (install-deps always runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 wanted=("$@")
-stage() {  # stage NAME COMMAND...: runs COMMAND and says how long it took
-    local name=$1 begin=$SECONDS
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {  # sets cpu to the CPU time (user and system) of the processes waited for so far
+    times >"$times_file"  # here, not in a subshell, which would count only its own children
+    cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+                         printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
+}
+stage() {  # stage NAME COMMAND...: runs COMMAND and says how long it took, in wall and CPU time
+    local name=$1 begin=$SECONDS cpu_begin
     shift
     if ((${#wanted[@]})) && [ "$name" != install-deps ] && [[ " ${wanted[*]} " != *" $name "* ]]; then
         return 0
     fi
+    cpu_seconds
+    cpu_begin=$cpu
     echo "== $name"
     "$@"
-    echo "== $name: $((SECONDS - begin)) s"
+    cpu_seconds
+    echo "== $name: $((SECONDS - begin)) s ($((cpu - cpu_begin)) s of CPU time)"
 }
 
 release_build() {
