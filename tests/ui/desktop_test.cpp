@@ -1,9 +1,12 @@
 // The window on a Linux desktop: screen size, remembered place, Qt's Czech texts, the help
 // text, the port list, the replace dialog's tab order, shortcuts and the file manager.
+#include <cmath>
+
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -121,15 +124,19 @@ TEST_F(WindowTest, HelpIsFixedPitchAndExplainsTheLinuxSetUp) {
     });
     window->Action("help")->trigger();
     ASSERT_FALSE(text.isEmpty());
-    const QFontMetrics metrics(font);
-    const int column = metrics.horizontalAdvance(QLatin1Char('M'));
+    // Advances are fractional (7.2 px): QFontMetricsF, so that rounding never tells them apart.
+    const QFontMetricsF metrics(font);
+    const qreal column = metrics.horizontalAdvance(QLatin1Char('M'));
     EXPECT_GT(column, 0);
     // A proportional font fails here at once: 'i' and 'W' differ.
-    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiiiiiii")), 10 * column)
+    EXPECT_NEAR(metrics.horizontalAdvance(QLatin1Char('i')), column, 0.01)
         << QFontInfo(font).family().toStdString();
     QString odd;
     for (const QChar c : text) {
-        if (c.isPrint() && metrics.horizontalAdvance(c) != column && !odd.contains(c)) odd += c;
+        if (c.isPrint() && std::abs(metrics.horizontalAdvance(c) - column) > 0.01 &&
+            !odd.contains(c)) {
+            odd += c;
+        }
     }
     EXPECT_TRUE(odd.isEmpty()) << "characters off the column width in "
                                << QFontInfo(font).family().toStdString() << ": "
