@@ -29,7 +29,7 @@ echo "packages built in $(($(date +%s) - start)) s"
 # --- the build the Debian way: dpkg-buildflags' flags only, and not one compiler warning ----
 if grep -E 'warning:' "$tmp/package.log" >&2; then fail "the package build warns"; fi
 flags=$(DEB_BUILD_OPTIONS=nocheck dpkg-buildflags --get CXXFLAGS | sed 's/-ffile-prefix-map=[^ ]*//')
-grep -q 'BUILD_TYPE=None' "$out/obj/CMakeCache.txt" || fail "the package build's CMake build type is not None"
+grep -q '^CMAKE_BUILD_TYPE:[A-Z]*=None$' "$out/obj/CMakeCache.txt" || fail "the package build's CMake build type is not None"
 commands=$out/obj/compile_commands.json
 [ -f "$commands" ] || fail "no compile_commands.json in $out/obj"
 for flag in $flags; do
