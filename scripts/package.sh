@@ -9,6 +9,8 @@
 # there by `dpkg-buildpackage -us -uc -b`, so the checkout stays clean and the packages land
 # in OUT-DIR. The CMake build directory OUT-DIR/obj survives between calls: a second call
 # compiles only what changed (and ccache serves what another checkout compiled).
+# The build is Debian's: dpkg-buildflags' compiler flags, and DEB_BUILD_OPTIONS as given
+# (nocheck: the tests are neither built nor run; noopt: -O0; parallel=N).
 # KASKOM_PACKAGE_NO_DEPS=1 skips installing the build dependencies (the tests set it).
 set -euo pipefail
 cd "$(dirname "$0")/.."

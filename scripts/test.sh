@@ -1,18 +1,73 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds KASKOM with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test. A sanitizer finding fails the run.
+# Installs what is missing, then compiles every configuration the README documents and runs
+# every test; CI runs it (.ci/run). Stages, each timed ("== stage: N s" at its end):
+#   release    the README's build command exactly as a user runs it, in build/: warnings
+#              are errors in a git checkout, and any "warning:" in its output fails too
+#   sanitizer  the build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/
+#   tests      every test there (ctest); a sanitizer finding fails the run. Among them
+#              packaging.debian_packages builds the Debian packages (scripts/package.sh,
+#              dpkg-buildflags' -O2) and fails on a compiler warning, and demo.* run
+#              scripts/demo.sh
+#   fuzz       every fuzz target for a few seconds (clang build in build-fuzz/)
+# The CPU time beside each stage's wall time tells, on a busy machine, what the stage costs
+# on an idle one: a build takes about its CPU time divided by the cores.
+# `scripts/test.sh release tests` runs only the stages named (install-deps always runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_SANITIZE=ON -DKASKOM_BENCH=ON \
-      -DKASKOM_WERROR=ON
-cmake --build build-test
-# The window's tests run on Qt's offscreen platform; without a display kaskom never hands
-# over to kaskom-gui, so the program's own tests stay headless on a desktop too.
-export QT_QPA_PLATFORM=offscreen
-unset DISPLAY WAYLAND_DISPLAY
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 300
-# Every fuzz target for a few seconds (clang build in build-fuzz/); a finding fails the run.
-scripts/fuzz.sh 8
+started=$SECONDS
+wanted=("$@")
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {  # sets cpu to the CPU time (user and system) of the processes waited for so far
+    times >"$times_file"  # here, not in a subshell, which would count only its own children
+    cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+                         printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
+}
+stage() {  # stage NAME COMMAND...: runs COMMAND and says how long it took, in wall and CPU time
+    local name=$1 begin=$SECONDS cpu_begin
+    shift
+    if ((${#wanted[@]})) && [ "$name" != install-deps ] && [[ " ${wanted[*]} " != *" $name "* ]]; then
+        return 0
+    fi
+    cpu_seconds
+    cpu_begin=$cpu
+    echo "== $name"
+    "$@"
+    cpu_seconds
+    echo "== $name: $((SECONDS - begin)) s ($((cpu - cpu_begin)) s of CPU time)"
+}
+
+release_build() {
+    local log
+    log=$(mktemp)
+    # The command of the README's "Building": keep the two in step.
+    (cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build) 2>&1 | tee "$log"
+    if grep -q 'warning:' "$log"; then
+        rm -f "$log"
+        echo "scripts/test.sh: the Release build warns (see above)" >&2
+        return 1
+    fi
+    rm -f "$log"
+}
+
+sanitizer_build() {
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_SANITIZE=ON \
+          -DKASKOM_BENCH=ON -DKASKOM_WERROR=ON
+    cmake --build build-test
+}
+
+run_tests() {
+    # The window's tests run on Qt's offscreen platform; without a display kaskom never hands
+    # over to kaskom-gui, so the program's own tests stay headless on a desktop too.
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        env -u DISPLAY -u WAYLAND_DISPLAY \
+        ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 300
+}
+
+stage install-deps scripts/install-deps.sh
+stage release release_build
+stage sanitizer sanitizer_build
+stage tests run_tests
+stage fuzz scripts/fuzz.sh 8
+echo "== scripts/test.sh: ${wanted[*]:-every stage} passed in $((SECONDS - started)) s"

@@ -227,8 +227,10 @@ class Expander {
         }
         std::size_t digits = 1;
         while (digits < 3 && digits < body.size() && IsDigit(body[digits])) ++digits;
-        return std::string(body.substr(0, 1)) + Sprintf("%02u", length) +
-               std::string(body.substr(digits));
+        std::string sized(body.substr(0, 1));
+        sized += Sprintf("%02u", length);
+        sized += body.substr(digits);
+        return sized;
     }
 
     void AppendCopies(std::string_view body, std::uint32_t count) {

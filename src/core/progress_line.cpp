@@ -18,8 +18,12 @@ std::string Amount(double bytes) {
 std::string Bar(std::uint64_t done, std::uint64_t total) {
     const std::uint64_t shown = std::min(done, total);
     const auto filled = static_cast<std::size_t>(shown * kBarWidth / total);
-    return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]" +
-           Sprintf(" %3u%%", static_cast<unsigned>(shown * 100 / total));
+    // Appended piece by piece: g++ 12 at -O3 takes "[" + std::string(...) for an overlapping
+    // copy (-Wrestrict, GCC bug 105329).
+    std::string bar = "[";
+    bar.append(filled, '#').append(kBarWidth - filled, '.').append("]");
+    bar += Sprintf(" %3u%%", static_cast<unsigned>(shown * 100 / total));
+    return bar;
 }
 
 }  // namespace
@@ -34,7 +38,8 @@ std::string FormatProgressLine(const TransferProgress& progress, std::chrono::mi
     tail += Sprintf("  %llu:%02llu", static_cast<unsigned long long>(ms / 60000),
                     static_cast<unsigned long long>(ms / 1000 % 60));
     if (progress.totalBytes > 0) {
-        tail += "  " + Bar(progress.bytes, progress.totalBytes);
+        tail += "  ";
+        tail += Bar(progress.bytes, progress.totalBytes);
         // The time left at the rate so far, once there is a rate to go by.
         if (ms > 0 && progress.bytes > 0 && progress.bytes < progress.totalBytes) {
             const std::uint64_t left = (progress.totalBytes - progress.bytes) * ms / progress.bytes;

@@ -83,7 +83,8 @@ std::vector<std::string> ListCommandFiles(const Session& session, std::string_vi
         case ListVerdict::NotRead:
             RaiseSystemError(kErrCommandFileRewrite, 10);
     }
-    const std::string suffix = "." + std::string(extension);
+    std::string suffix = ".";  // appended: "." + std::string(...) warns at -O3 (GCC bug 105329)
+    suffix += extension;
     std::vector<std::string> names;
     for (std::string& name : entries) {
         if (name.size() < suffix.size() ||

@@ -179,7 +179,7 @@ std::string CommandShown(const Session& session) {
     if (text.empty()) return {};
     std::string shown = text;
     const std::string& data = session.command.DataFileName;
-    if (!data.empty()) shown += ";" + data.substr(0, data.rfind('.'));
+    if (!data.empty()) shown.append(";").append(data, 0, data.rfind('.'));
     if (!session.settings.CommandFileName.empty()) {
         shown += " of " + session.settings.CommandFileName;
     }

@@ -13,6 +13,14 @@ namespace {
 constexpr std::size_t kLongestHostName = 253;
 constexpr std::size_t kLongestLabel = 63;
 
+// TEXT in double quotes. Appended piece by piece: g++ 12 at -O3 takes "\"" + std::string(...)
+// for an overlapping copy (-Wrestrict, GCC bug 105329).
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted.append(text).append("\"");
+    return quoted;
+}
+
 constexpr std::array<std::pair<std::string_view, NetworkScheme>, 2> kSchemes = {
     {{"rfc2217://", NetworkScheme::Rfc2217}, {"tcp://", NetworkScheme::RawTcp}}};
 
@@ -101,7 +109,7 @@ std::optional<NetworkAddress> ParseNetworkAddress(std::string_view device, std::
         host = rest.substr(1, close - 1);
         port = rest.substr(close + 2);
         if (!IsIpv6Address(host)) {
-            problem = "\"" + std::string(host) + "\" is not an IPv6 address";
+            problem = Quoted(host) + " is not an IPv6 address";
             return std::nullopt;
         }
     } else {
@@ -113,13 +121,13 @@ std::optional<NetworkAddress> ParseNetworkAddress(std::string_view device, std::
         host = rest.substr(0, colon);
         port = rest.substr(colon + 1);
         if (!IsHostName(host)) {
-            problem = "\"" + std::string(host) + "\" is not a host name or IPv4 address";
+            problem = Quoted(host) + " is not a host name or IPv4 address";
             return std::nullopt;
         }
     }
     const auto number = PortNumberOf(port);
     if (!number) {
-        problem = "\"" + std::string(port) + "\" is not a TCP port number (1 to 65535)";
+        problem = Quoted(port) + " is not a TCP port number (1 to 65535)";
         return std::nullopt;
     }
     address.host = std::string(host);

@@ -122,8 +122,11 @@ void MainWindow::ShowHelp() {
     auto* layout = new QVBoxLayout(&dialog);
     auto* text = new QPlainTextEdit(QString::fromUtf8(HelpText()), &dialog);
     text->setReadOnly(true);
-    // The help text is laid out in columns: a fixed-pitch font keeps them.
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The help text is laid out in columns: the desktop's fixed-pitch font keeps them. The
+    // hint makes fontconfig fall back to a monospace face should that family be missing.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setStyleHint(QFont::TypeWriter);
+    text->setFont(fixed);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     const QFontMetrics metrics(text->font());
     const int chrome = text->verticalScrollBar()->sizeHint().width() + 2 * text->frameWidth() +

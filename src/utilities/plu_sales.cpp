@@ -17,7 +17,9 @@ bool AllDigits(std::string_view text) {
 /// "5" -> "05", "12" -> "12"; nothing for anything else.
 std::optional<std::string> TwoDigits(std::string_view text) {
     if (!AllDigits(text) || text.size() > 2) return std::nullopt;
-    return text.size() == 1 ? "0" + std::string(text) : std::string(text);
+    std::string digits(text.size() == 1 ? "0" : "");  // appended: "0" + std::string(...)
+    digits += text;                                   // warns at -O3 (GCC bug 105329)
+    return digits;
 }
 
 class SalesReader {

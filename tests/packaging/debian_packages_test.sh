@@ -20,9 +20,31 @@ arch=$(dpkg --print-architecture)
 out=$build/deb
 
 start=$(date +%s)
-KASKOM_PACKAGE_NO_DEPS=1 "$src/scripts/package.sh" "$out" >"$tmp/package.log" 2>&1 ||
-    { tail -40 "$tmp/package.log" >&2; fail "scripts/package.sh failed"; }
+# nocheck: the tests of this build run in the sanitizer build that runs this test; building
+# them a second time here would double the time of CI for no new finding.
+DEB_BUILD_OPTIONS=nocheck KASKOM_PACKAGE_NO_DEPS=1 "$src/scripts/package.sh" "$out" \
+    >"$tmp/package.log" 2>&1 || { tail -40 "$tmp/package.log" >&2; fail "scripts/package.sh failed"; }
 echo "packages built in $(($(date +%s) - start)) s"
+
+# --- the build the Debian way: dpkg-buildflags' flags only, and not one compiler warning ----
+if grep -E 'warning:' "$tmp/package.log" >&2; then fail "the package build warns"; fi
+flags=$(DEB_BUILD_OPTIONS=nocheck dpkg-buildflags --get CXXFLAGS | sed 's/-ffile-prefix-map=[^ ]*//')
+grep -q '^CMAKE_BUILD_TYPE:[A-Z]*=None$' "$out/obj/CMakeCache.txt" || fail "the package build's CMake build type is not None"
+commands=$out/obj/compile_commands.json
+[ -f "$commands" ] || fail "no compile_commands.json in $out/obj"
+for flag in $flags; do
+    grep -q -- " $flag " "$commands" || fail "the package's compile commands lack $flag of dpkg-buildflags"
+done
+if grep -E -- ' -O3 | -DNDEBUG ' "$commands" >&2; then fail "the package build adds its own optimisation flags"; fi
+# DEB_BUILD_OPTIONS=noopt: the same configure step (debian/rules, in a scratch directory)
+# compiles with -O0 and nothing else.
+(cd "$out/kaskom-$version" && DEB_BUILD_OPTIONS="noopt nocheck" KASKOM_DEB_BUILD_DIR=$tmp/noopt \
+    debian/rules override_dh_auto_configure) >"$tmp/noopt.log" 2>&1 ||
+    { cat "$tmp/noopt.log" >&2; fail "debian/rules override_dh_auto_configure with noopt failed"; }
+grep -q -- ' -O0 ' "$tmp/noopt/compile_commands.json" || fail "noopt does not build with -O0"
+if grep -E -- ' -O[123s] ' "$tmp/noopt/compile_commands.json" | head -3 >&2; then
+    fail "noopt still optimises"
+fi
 debs=()
 for package in kaskom kaskom-gui kaskom-dbgsym kaskom-gui-dbgsym; do
     deb=$out/${package}_${version}_$arch.deb

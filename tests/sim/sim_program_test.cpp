@@ -230,7 +230,7 @@ TEST(SimProgram, OverlongBlockIsAsLongAsItsHelpAndManualsSay) {
     EXPECT_EQ(blocks[2].size() - blocks[3].size(), digits);
 
     EXPECT_NE(
-        SourceFile("README.md")
+        SourceFile("docs/user-guide.md")
             .find("`--overlong N` stretches it by " + std::to_string(digits) + " payload digits"),
         std::string::npos);
     const std::string manual = SourceFile("man/kaskom-sim.1.md");

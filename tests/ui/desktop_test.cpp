@@ -1,9 +1,12 @@
 // The window on a Linux desktop: screen size, remembered place, Qt's Czech texts, the help
 // text, the port list, the replace dialog's tab order, shortcuts and the file manager.
+#include <cmath>
+
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -107,17 +110,37 @@ TEST(TranslationTest, QtsOwnButtonsAndDialogsSpeakCzech) {
     EXPECT_EQ(cancel, QString::fromUtf8("Zrušit"));
 }
 
+// Whatever fonts the machine has: fontconfig does not mark every monospace face as such
+// (Noto Sans Mono lacks "spacing=100", so QFontInfo::fixedPitch() says no), so the test
+// measures what matters: every character of the help text takes one column's width.
 TEST_F(WindowTest, HelpIsFixedPitchAndExplainsTheLinuxSetUp) {
     QString text;
-    bool fixedPitch = false;
+    QFont font;
     boxes.HandleDialogs([&](QDialog* dialog) {
         auto* view = dialog->findChild<QPlainTextEdit*>();
         text = view->toPlainText();
-        fixedPitch = QFontInfo(view->font()).fixedPitch();
+        font = view->font();
         dialog->accept();
     });
     window->Action("help")->trigger();
-    EXPECT_TRUE(fixedPitch);
+    ASSERT_FALSE(text.isEmpty());
+    // Advances are fractional (7.2 px): QFontMetricsF, so that rounding never tells them apart.
+    const QFontMetricsF metrics(font);
+    const qreal column = metrics.horizontalAdvance(QLatin1Char('M'));
+    EXPECT_GT(column, 0);
+    // A proportional font fails here at once: 'i' and 'W' differ.
+    EXPECT_NEAR(metrics.horizontalAdvance(QLatin1Char('i')), column, 0.01)
+        << QFontInfo(font).family().toStdString();
+    QString odd;
+    for (const QChar c : text) {
+        if (c.isPrint() && std::abs(metrics.horizontalAdvance(c) - column) > 0.01 &&
+            !odd.contains(c)) {
+            odd += c;
+        }
+    }
+    EXPECT_TRUE(odd.isEmpty()) << "characters off the column width in "
+                               << QFontInfo(font).family().toStdString() << ": "
+                               << odd.toStdString();
     for (const char* part : {"KASKOM_COMn", "comN = ", "kaskom --ports", "dialout", "244"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
     }
