@@ -2,28 +2,17 @@
 //
 // Runs the headless program (app/program_parts.h, app/startup.h). A run that wants a window
 // or message boxes hands over to kaskom-gui when a display is there (app/handover.h).
-// "--verify-journal FILE..." only checks journal files and touches nothing else.
 #include <csignal>
-#include <cstdio>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "app/handover.h"
 #include "app/program_parts.h"
-#include "utilities/journal_check.h"
 
 int main(int argc, char** argv) {
     // A message to a standard error whose reader has gone fails like any other write: the
     // run goes on and ends with its own exit code, log line and status files.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
-    if (args.size() > 1 && args[1] == "--verify-journal") {
-        if (args.size() == 2) {
-            std::fputs("kaskom: --verify-journal needs one or more journal files\n", stderr);
-            return 2;
-        }
-        return kaskom::RunVerifyJournal(std::span(args).subspan(2), stdout, stderr);
-    }
     return kaskom::RunHeadlessProgram(args, kaskom::HandOverToWindow);
 }
