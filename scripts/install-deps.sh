@@ -6,10 +6,11 @@ set -euo pipefail
 # systemd-analyze checks the units, qt6-base-dev builds the window (kaskom-gui), whose tests
 # run on Qt's offscreen platform; ser2net is the serial device server that the
 # network-port tests put between kaskom and the register simulator; qt6-translations-l10n
-# gives Qt's own buttons and dialogs their Czech texts.
+# gives Qt's own buttons and dialogs their Czech texts; nlohmann-json3-dev writes the JSON
+# of kaskom --status.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           pandoc man-db dpkg-dev debhelper lintian systemd qt6-base-dev qt6-qpa-plugins
-          qt6-translations-l10n fonts-dejavu-core ser2net)
+          qt6-translations-l10n fonts-dejavu-core ser2net nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
