@@ -183,7 +183,7 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
     const CommandLineOutcome outcome = ParseCommandLine(session, args);
     switch (outcome.action) {
         case CommandLineAction::Help:
-            std::fputs(UsageText().c_str(), stdout);
+            std::fputs(UsageText(OwnProgramName()).c_str(), stdout);
             return 0;
         case CommandLineAction::Version:
             std::printf("%s %s\n", OwnProgramName().c_str(), KASKOM_VERSION);

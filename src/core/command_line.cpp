@@ -305,8 +305,9 @@ int ReportUsageError(const CommandLineOutcome& outcome) {
     return kUsageExitCode;
 }
 
-std::string UsageText() {
-    return "Usage: kaskom [-C DIR] [COMMAND-FILE] [OPTIONS]\n"
+std::string UsageText(std::string_view program) {
+    return "Usage: " + std::string(program) +
+           " [-C DIR] [COMMAND-FILE] [OPTIONS]\n"
            "Runs the commands of COMMAND-FILE (in the program directory, extension from\n"
            "KASKOM.INI, default .cmd) against a Sharp ER-A280N/F register and ends with the\n"
            "error code of the run (0 on success).\n"

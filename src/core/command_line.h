@@ -19,6 +19,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kaskom {
@@ -57,8 +58,9 @@ inline constexpr std::size_t kMaxCommandLine = 1023;
 /// nothing but options (no program name either) gives Exit 502.
 CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> args);
 
-/// The usage text printed by --help and in windowed mode without a window.
-std::string UsageText();
+/// The usage text printed by --help and in windowed mode without a window; `program` is the
+/// name it shows ("kaskom", "kaskom-gui").
+std::string UsageText(std::string_view program = "kaskom");
 
 /// Prints "kaskom: ERROR" and the usage on standard error; returns kUsageExitCode.
 int ReportUsageError(const CommandLineOutcome& outcome);

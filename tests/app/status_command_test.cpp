@@ -73,7 +73,7 @@ TEST_F(StatusCommandTest, OneTableOfEveryDirectorysLastRun) {
         d.append(failed.size() + 2 - d.size(), ' ');
         run.append(18 - run.size(), ' ');
         file.append(20 - file.size(), ' ');
-        good.append(49 - good.size(), ' ');
+        good.append(48 - good.size(), ' ');
         return d + run + file + good + outcome + "\n";
     };
     const std::string expected =
