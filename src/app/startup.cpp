@@ -197,7 +197,7 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
         case CommandLineAction::Exit:
             return outcome.exitCode;
         case CommandLineAction::UsageError:
-            return ReportUsageError(outcome);
+            return ReportUsageError(outcome, OwnProgramName());
         case CommandLineAction::Run:
             break;
     }

@@ -300,8 +300,10 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
     return {};
 }
 
-int ReportUsageError(const CommandLineOutcome& outcome) {
-    std::fprintf(stderr, "kaskom: %s\n%s", outcome.error.c_str(), UsageText().c_str());
+int ReportUsageError(const CommandLineOutcome& outcome, std::string_view program) {
+    const std::string name(program);
+    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), outcome.error.c_str(),
+                 UsageText(program).c_str());
     return kUsageExitCode;
 }
 

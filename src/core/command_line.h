@@ -62,7 +62,8 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
 /// name it shows ("kaskom", "kaskom-gui").
 std::string UsageText(std::string_view program = "kaskom");
 
-/// Prints "kaskom: ERROR" and the usage on standard error; returns kUsageExitCode.
-int ReportUsageError(const CommandLineOutcome& outcome);
+/// Prints "kaskom: ERROR" and the usage on standard error (`program` names the program in
+/// both); returns kUsageExitCode.
+int ReportUsageError(const CommandLineOutcome& outcome, std::string_view program = "kaskom");
 
 }  // namespace kaskom

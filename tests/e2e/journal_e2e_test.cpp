@@ -46,7 +46,7 @@ TEST_F(JournalEndToEnd, MissingDeviceNamesPortDeviceAndWhatToDo) {
                            "COMu); the device is not there: plug the adapter in"),
               std::string::npos)
         << journal;
-    EXPECT_NE(journal.find("; command /20-00/D6/;P_TAX of t.cmd\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("; command /20-00/D6/;P_TAX of t\n"), std::string::npos) << journal;
 
     // A plain file or pipe gets what it always got: the message of /mess, no more.
     const std::string plain = RunAsService(device, false);
