@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 /// Longer lines are no log lines of ours (a command text holds at most a few hundred bytes).
 constexpr std::size_t kLongestLogLine = 4096;
+/// Distinct commands remembered per log; a log of a directory holds a handful.
+constexpr std::size_t kMostCommands = 1000;
 /// Command files are small; a bigger file is read only this far.
 constexpr std::size_t kLongestCommandFile = 64 * 1024;
 
@@ -97,18 +99,32 @@ CommandFileHeader ReadHeader(const fs::path& path) {
     return {file.LogFileName, commands.empty() ? std::string() : commands.back()};
 }
 
-/// The lines of one log, oldest first; a line that does not parse (one being written) is left out.
-std::vector<LogLine> ReadLog(const fs::path& path) {
-    std::vector<LogLine> lines;
+/// What one log tells: its newest line and, for each command, when it last succeeded.
+struct LogSummary {
+    std::optional<LogLine> newest;
+    std::map<std::string, LogTime, std::less<>> lastSuccess;
+};
+
+/// Reads a log line by line, keeping only its summary; a line that does not parse (one
+/// being written) is left out.
+LogSummary ReadLog(const fs::path& path) {
+    LogSummary summary;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         if (in.eof()) break;  // no line end yet: still being written
         if (line.size() > kLongestLogLine) continue;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (auto parsed = ParseLogLine(line)) lines.push_back(std::move(*parsed));
+        auto parsed = ParseLogLine(line);
+        if (!parsed) continue;
+        if (parsed->errorCode == 0 && (summary.lastSuccess.size() < kMostCommands ||
+                                       summary.lastSuccess.contains(parsed->command))) {
+            LogTime& when = summary.lastSuccess[parsed->command];
+            when = std::max(when, parsed->when);
+        }
+        if (!summary.newest || summary.newest->when <= parsed->when) summary.newest = parsed;
     }
-    return lines;
+    return summary;
 }
 
 std::optional<RunOutcome> OutcomeOfStatusFile(const fs::path& dir) {
@@ -201,26 +217,23 @@ DirectoryStatus ReadRunStatus(const std::string& directory) {
         status.problem = error.message();
         return status;
     }
-    std::map<std::string, std::vector<LogLine>, std::less<>> linesOfLog;  // by lower-case name
+    std::map<std::string, LogSummary, std::less<>> logsByName;  // by lower-case name
     for (const std::string& log : logs) {
-        std::vector<LogLine> lines = ReadLog(dir / log);
-        if (!lines.empty() && (!status.lastRun || status.lastRun->when <= lines.back().when)) {
-            status.lastRun = lines.back();
+        LogSummary summary = ReadLog(dir / log);
+        if (summary.newest && (!status.lastRun || status.lastRun->when <= summary.newest->when)) {
+            status.lastRun = summary.newest;
             status.lastRunLog = log;
         }
-        linesOfLog[LowerName(log)] = std::move(lines);
+        logsByName[LowerName(log)] = std::move(summary);
     }
     for (const std::string& name : commandFiles) {
         const CommandFileHeader header = ReadHeader(dir / name);
         CommandFileRuns runs{name, header.log, std::nullopt};
-        const auto lines = linesOfLog.find(LowerName(header.log));
-        if (!header.log.empty() && lines != linesOfLog.end()) {
-            for (const LogLine& line : lines->second) {
-                if (line.errorCode == 0 && line.command == header.lastCommand &&
-                    (!runs.lastGoodRun || *runs.lastGoodRun <= line.when)) {
-                    runs.lastGoodRun = line.when;
-                }
-            }
+        // A good run is one whose last command succeeded.
+        const auto log = logsByName.find(LowerName(header.log));
+        if (!header.log.empty() && log != logsByName.end()) {
+            const auto good = log->second.lastSuccess.find(header.lastCommand);
+            if (good != log->second.lastSuccess.end()) runs.lastGoodRun = good->second;
         }
         if (!header.log.empty() && EqualsIgnoringCase(header.log, status.lastRunLog)) {
             status.lastRunCommandFiles.push_back(name);
