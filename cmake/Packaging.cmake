@@ -14,6 +14,9 @@
 #   lib/systemd/user/kaskom@.service, .timer   the same for one user
 #                                              (KASKOM_SYSTEMD_*_UNIT_DIR move them; the
 #                                              units name the program under the prefix)
+#   lib/sysusers.d/kaskom.conf                 the system service's user kaskom
+#   lib/tmpfiles.d/kaskom.conf                 its directory /var/lib/kaskom
+#   share/doc/kaskom/systemd.md                the units explained
 # Installing never builds: build the programs first.
 include(GNUInstallDirs)
 
@@ -41,6 +44,17 @@ install(FILES ${CMAKE_BINARY_DIR}/systemd/system/kaskom@.service
 install(FILES ${CMAKE_BINARY_DIR}/systemd/user/kaskom@.service
               ${CMAKE_SOURCE_DIR}/packaging/systemd/kaskom@.timer
         DESTINATION ${KASKOM_SYSTEMD_USER_UNIT_DIR})
+# The system service's user kaskom and its directory /var/lib/kaskom (systemd-sysusers and
+# systemd-tmpfiles create them on installation), and the page that explains the units.
+set(KASKOM_SYSUSERS_DIR lib/sysusers.d
+    CACHE STRING "Where the sysusers.d file goes (relative: below the prefix)")
+set(KASKOM_TMPFILES_DIR lib/tmpfiles.d
+    CACHE STRING "Where the tmpfiles.d file goes (relative: below the prefix)")
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/kaskom.sysusers
+        DESTINATION ${KASKOM_SYSUSERS_DIR} RENAME kaskom.conf)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/kaskom.tmpfiles
+        DESTINATION ${KASKOM_TMPFILES_DIR} RENAME kaskom.conf)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages: Markdown in man/, turned into roff by pandoc.
 set(KASKOM_MAN_SOURCES kaskom kaskom-sim)

@@ -9,7 +9,8 @@ set -euo pipefail
 # second one (pyserial's RFC 2217 PortManager), and time (GNU time) measures their peak
 # memory; qt6-translations-l10n gives Qt's own buttons and dialogs their Czech texts; xvfb
 # and xauth (xvfb-run) give the window's start-up test a real X server; nlohmann-json3-dev
-# reads the JSON tables of "kaskom --import" (its SAX parser streams them).
+# reads and writes the JSON tables of "kaskom --import/--export" (its SAX parser streams
+# them) and the JSON of "kaskom --status".
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           pandoc man-db dpkg-dev debhelper lintian systemd qt6-base-dev qt6-qpa-plugins
           qt6-translations-l10n fonts-dejavu-core ser2net python3-serial time xvfb xauth

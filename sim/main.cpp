@@ -1,4 +1,5 @@
 // kaskom-sim: a simulated Sharp ER-A280N/F register on a pseudo-terminal or a serial port.
+#include <getopt.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -46,7 +47,8 @@ digits, or an upload whose header names none, is refused with NAK.
 Like a register, it hears only bytes sent at its line speed (--speed): on the pty, bytes the
 PC sends while its side of the line runs at another speed are line noise and get no answer.
 
-Options:
+Options (as in other GNU programs: --memory=DIR or --memory DIR, any unambiguous prefix
+such as --mem, -hV):
   --memory DIR        register memory directory (default: kaskom-sim-memory)
   --terminal N        terminal number the register answers to (default: 1)
   --link PATH         publish the device as a symlink PATH, removed at exit
@@ -134,83 +136,181 @@ PortFraming Framing(const std::string& text, std::uint32_t speed) {
     return framing;
 }
 
+enum OptionId {
+    kMemory = 256,
+    kTerminal,
+    kLink,
+    kPort,
+    kSpeed,
+    kFraming,
+    kPace,
+    kResetMemory,
+    kFirmware,
+    kPluPrices,
+    kSplit,
+    kVerbose,
+    kEnquiryFault,
+    kCommandFault,
+    kTurnaroundFault,
+    kBlockAnswerFault,
+    kBlock,
+    kBadChecksum,
+    kSilentBlock,
+    kGarbage,
+    kOverlong,
+    kDeadAfter,
+};
+
+/// The options, read by GNU getopt_long: "-hV", "--mem=DIR", "--memory DIR", any order.
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"memory", required_argument, nullptr, kMemory},
+    {"terminal", required_argument, nullptr, kTerminal},
+    {"link", required_argument, nullptr, kLink},
+    {"port", required_argument, nullptr, kPort},
+    {"speed", required_argument, nullptr, kSpeed},
+    {"framing", required_argument, nullptr, kFraming},
+    {"pace", required_argument, nullptr, kPace},
+    {"reset-memory", no_argument, nullptr, kResetMemory},
+    {"firmware", required_argument, nullptr, kFirmware},
+    {"plu-prices", required_argument, nullptr, kPluPrices},
+    {"split", required_argument, nullptr, kSplit},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {"enquiry-fault", required_argument, nullptr, kEnquiryFault},
+    {"command-fault", required_argument, nullptr, kCommandFault},
+    {"turnaround-fault", required_argument, nullptr, kTurnaroundFault},
+    {"block-answer-fault", required_argument, nullptr, kBlockAnswerFault},
+    {"block", required_argument, nullptr, kBlock},
+    {"bad-checksum", required_argument, nullptr, kBadChecksum},
+    {"silent-block", required_argument, nullptr, kSilentBlock},
+    {"garbage", required_argument, nullptr, kGarbage},
+    {"overlong", required_argument, nullptr, kOverlong},
+    {"dead-after", required_argument, nullptr, kDeadAfter},
+    {nullptr, 0, nullptr, 0},
+};
+
+/// The long name of an option id, for the messages about its value.
+std::string OptionName(int id) {
+    for (const option& entry : kLongOptions) {
+        if (entry.name != nullptr && entry.val == id) return std::string("--") + entry.name;
+    }
+    return "?";
+}
+
+void TakeSplit(Options& options, const std::string& split) {
+    const std::size_t colon = split.find(':');
+    if (colon != 2 || !IsFileCode(split.substr(0, 2))) {
+        Fail("--split wants a file code and a count such as 11:2: " + split);
+    }
+    options.splits.emplace_back(split.substr(0, 2), Number("--split", split.substr(3)));
+}
+
+/// Applies one option with its value; an id that is no option ends the program (exit 2).
+void TakeOption(Options& options, int id, const std::string& value, std::string& framing,
+                std::uint32_t& speed) {
+    const std::string name = OptionName(id);
+    switch (id) {
+        case 'h':
+            std::cout << kUsage;
+            std::exit(0);
+        case 'V':
+            std::cout << "kaskom-sim " << KASKOM_VERSION << "\n";
+            std::exit(0);
+        case kMemory:
+            options.memory = value;
+            break;
+        case kTerminal:
+            options.terminal = Number(name, value);
+            break;
+        case kLink:
+            options.link = value;
+            break;
+        case kPort:
+            options.port = value;
+            break;
+        case kSpeed:
+            speed = Number(name, value);
+            if (!IsLineSpeed(speed)) Fail("--speed wants a line speed such as 57600");
+            break;
+        case kFraming:
+            framing = value;
+            break;
+        case kPace:
+            options.faults.paceBaud = Number(name, value);
+            break;
+        case kResetMemory:
+            options.resetMemory = true;
+            break;
+        case kFirmware:
+            options.memoryOptions.firmware = value;
+            if (!SizesOfFirmware(value)) Fail("--firmware wants 1.03, 1.52 or 1.64: " + value);
+            break;
+        case kPluPrices:
+            options.memoryOptions.pluPrices = Number(name, value);
+            if (options.memoryOptions.pluPrices != 1 && options.memoryOptions.pluPrices != 2) {
+                Fail("--plu-prices wants 1 or 2");
+            }
+            break;
+        case kSplit:
+            TakeSplit(options, value);
+            break;
+        case kVerbose:
+            options.verbose = true;
+            break;
+        case kEnquiryFault:
+            options.faults.enquiry = Fault(name, value);
+            break;
+        case kCommandFault:
+            options.faults.command = Fault(name, value);
+            break;
+        case kTurnaroundFault:
+            options.faults.turnaround = Fault(name, value);
+            break;
+        case kBlockAnswerFault:
+            options.faults.block = Fault(name, value);
+            break;
+        case kBlock:
+            options.faults.blockIndex = static_cast<int>(Number(name, value));
+            break;
+        case kBadChecksum:
+            options.faults.badChecksumTimes = Times(name, value);
+            break;
+        case kSilentBlock:
+            options.faults.silentBlockTimes = Times(name, value);
+            break;
+        case kGarbage:
+            options.faults.garbageTimes = Times(name, value);
+            break;
+        case kOverlong:
+            options.faults.overlongTimes = Times(name, value);
+            break;
+        case kDeadAfter:
+            options.faults.deadAfterBytes = static_cast<int>(Number(name, value));
+            break;
+        default:
+            // getopt_long has said what was wrong, in its own words.
+            std::cerr << "(kaskom-sim --help shows the options)\n";
+            std::exit(2);
+    }
+}
+
 Options ParseOptions(int argc, char** argv) {
     Options options;
     std::string framing = "7O1";
     std::uint32_t speed = 38400;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) Fail(arg + " wants a value");
-            return args[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            std::exit(0);
-        } else if (arg == "--version" || arg == "-V") {
-            std::cout << "kaskom-sim " << KASKOM_VERSION << "\n";
-            std::exit(0);
-        } else if (arg == "--memory") {
-            options.memory = value();
-        } else if (arg == "--terminal") {
-            options.terminal = Number(arg, value());
-        } else if (arg == "--link") {
-            options.link = value();
-        } else if (arg == "--port") {
-            options.port = value();
-        } else if (arg == "--speed") {
-            speed = Number(arg, value());
-            if (!IsLineSpeed(speed)) Fail("--speed wants a line speed such as 57600");
-        } else if (arg == "--framing") {
-            framing = value();
-        } else if (arg == "--pace") {
-            options.faults.paceBaud = Number(arg, value());
-        } else if (arg == "--reset-memory") {
-            options.resetMemory = true;
-        } else if (arg == "--firmware") {
-            options.memoryOptions.firmware = value();
-            if (!SizesOfFirmware(options.memoryOptions.firmware)) {
-                Fail("--firmware wants 1.03, 1.52 or 1.64: " + options.memoryOptions.firmware);
-            }
-        } else if (arg == "--plu-prices") {
-            options.memoryOptions.pluPrices = Number(arg, value());
-            if (options.memoryOptions.pluPrices != 1 && options.memoryOptions.pluPrices != 2) {
-                Fail("--plu-prices wants 1 or 2");
-            }
-        } else if (arg == "--split") {
-            const std::string& split = value();
-            const std::size_t colon = split.find(':');
-            if (colon != 2 || !IsFileCode(split.substr(0, 2))) {
-                Fail("--split wants a file code and a count such as 11:2: " + split);
-            }
-            options.splits.emplace_back(split.substr(0, 2), Number(arg, split.substr(3)));
-        } else if (arg == "--verbose") {
-            options.verbose = true;
-        } else if (arg == "--enquiry-fault") {
-            options.faults.enquiry = Fault(arg, value());
-        } else if (arg == "--command-fault") {
-            options.faults.command = Fault(arg, value());
-        } else if (arg == "--turnaround-fault") {
-            options.faults.turnaround = Fault(arg, value());
-        } else if (arg == "--block-answer-fault") {
-            options.faults.block = Fault(arg, value());
-        } else if (arg == "--block") {
-            options.faults.blockIndex = static_cast<int>(Number(arg, value()));
-        } else if (arg == "--bad-checksum") {
-            options.faults.badChecksumTimes = Times(arg, value());
-        } else if (arg == "--silent-block") {
-            options.faults.silentBlockTimes = Times(arg, value());
-        } else if (arg == "--garbage") {
-            options.faults.garbageTimes = Times(arg, value());
-        } else if (arg == "--overlong") {
-            options.faults.overlongTimes = Times(arg, value());
-        } else if (arg == "--dead-after") {
-            options.faults.deadAfterBytes = static_cast<int>(Number(arg, value()));
-        } else {
-            Fail("unknown option '" + arg + "'");
-        }
+    // getopt_long names the program by argv[0]; its messages say "kaskom-sim" wherever the
+    // program lies.
+    std::vector<char*> args(argv, argv + argc);
+    std::string name = "kaskom-sim";
+    args[0] = name.data();
+    args.push_back(nullptr);
+    optind = 1;
+    for (int id; (id = getopt_long(argc, args.data(), "hV", kLongOptions, nullptr)) != -1;) {
+        TakeOption(options, id, optarg != nullptr ? optarg : "", framing, speed);
     }
+    if (optind < argc)
+        Fail("takes no arguments besides options: '" + std::string(args[optind]) + "'");
     options.framing = Framing(framing, speed);
     return options;
 }

@@ -13,13 +13,6 @@ namespace kaskom {
 int ProgramMain(int argc, char** argv, const HandOver& handOver, const WindowEntry& window) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
-    if (args.size() > 1 && args[1] == "--verify-journal") {
-        if (args.size() == 2) {
-            std::fputs("kaskom: --verify-journal needs one or more journal files\n", stderr);
-            return 2;
-        }
-        return RunVerifyJournal(std::span(args).subspan(2), stdout, stderr);
-    }
     if (const std::optional<int> code = RunTableMode(args, 1, stderr)) return *code;
     if (window) {
         if (const std::optional<int> code = window(argc, argv, args)) return *code;

@@ -3,10 +3,12 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <optional>
 
 #include "app/signal_watcher.h"
+#include "app/status_command.h"
 #include "core/builtin_command_files.h"
 #include "core/command_line.h"
 #include "core/error.h"
@@ -20,6 +22,7 @@
 #include "jobs/error_end.h"
 #include "jobs/transfer.h"
 #include "serial/port_names.h"
+#include "utilities/journal_check.h"
 
 #ifndef KASKOM_VERSION
 #define KASKOM_VERSION "unknown"
@@ -27,6 +30,27 @@
 
 namespace kaskom {
 namespace {
+
+/// The name of this program's own file ("kaskom", "kaskom-gui"), whatever argv[0] says.
+std::string OwnProgramName() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "kaskom";
+    const std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(path.rfind('/') + 1);
+}
+
+/// Windowed mode in a program that has no window: said before the directory is touched.
+bool WindowedWithoutWindow(const Settings& s) {
+    return !s.RunCommandFile && !s.TimeMode && !s.FirmwareMode && !s.FindMode && !s.CardFindMode;
+}
+
+void SayNoWindow() {
+    std::fprintf(stderr,
+                 "kaskom: windowed mode needs kaskom-gui and a display; "
+                 "name a command file to run it in the background\n");
+    std::fputs(UsageText().c_str(), stdout);
+}
 
 int Unavailable(const char* option, int exitCode) {
     std::fprintf(stderr, "kaskom: %s is not available in this build\n", option);
@@ -124,10 +148,7 @@ int Start(Session& session, const SingleActions& actions, HeadlessOutput* headle
             StartTransfer(session);
         }
         // No window can open here: the program ends at once and leaves the directory alone.
-        std::fprintf(stderr,
-                     "kaskom: windowed mode needs kaskom-gui and a display; "
-                     "name a command file to run it in the background\n");
-        std::fputs(UsageText().c_str(), stdout);
+        SayNoWindow();
         return 0;
     }
     if (s.WindowShown) GoOnWithoutWindow(s);
@@ -162,21 +183,30 @@ int RunProgram(Session& session, std::span<const std::string> args, const Single
     const CommandLineOutcome outcome = ParseCommandLine(session, args);
     switch (outcome.action) {
         case CommandLineAction::Help:
-            std::fputs(UsageText().c_str(), stdout);
+            std::fputs(UsageText(OwnProgramName()).c_str(), stdout);
             return 0;
         case CommandLineAction::Version:
-            std::printf("kaskom %s\n", KASKOM_VERSION);
+            std::printf("%s %s\n", OwnProgramName().c_str(), KASKOM_VERSION);
             return 0;
+        case CommandLineAction::VerifyJournal:
+            return RunVerifyJournal(outcome.operands, stdout, stderr);
+        case CommandLineAction::Status:
+            return RunStatusCommand(outcome.operands, outcome.json, stdout, stderr);
         case CommandLineAction::Ports:
             return ListPorts(session);
         case CommandLineAction::Exit:
             return outcome.exitCode;
         case CommandLineAction::UsageError:
-            return ReportUsageError(outcome);
+            return ReportUsageError(outcome, OwnProgramName());
         case CommandLineAction::Run:
             break;
     }
     if (handOver) handOver(session, args);
+    if (WindowedWithoutWindow(session.settings)) {
+        // Not even the lock file: nothing is written in the directory.
+        SayNoWindow();
+        return 0;
+    }
     // From here SIGINT, SIGTERM and SIGHUP stop the job: it writes its log line and status
     // files with ErrorCode 67 and the run ends with 128 + the signal.
     StopRequest& stop = session.transfer.runner.Stop();

@@ -1,6 +1,8 @@
 // The start-up of kaskom: from argv to the exit code.
 //
-// Order: check the system (uname), parse the command line, take the program directory's
+// Order: check the system (uname), parse the command line (--help, --version, --ports,
+// --verify-journal and --status end here, as does windowed mode in a program without a
+// window, before anything is written), take the program directory's
 // lock (core/program_dir_lock.h; held to the end), set the run's defaults, read
 // KASKOM.INI, print the settings when Debug asks for it, run a single-action mode (/time,
 // /firmware, /find, /cardfind) when one was asked for, otherwise start the command file's

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/ascii_case.h"
+#include "core/long_options.h"
 #include "core/program_directory.h"
 #include "core/session.h"
 
@@ -116,63 +119,130 @@ std::string CommandFileNameOf(std::string_view arg) {
     return name;
 }
 
+enum OptionId { kHelp = 1, kVersion, kPorts, kDirectory, kVerifyJournal, kStatus, kJson };
+
+/// The Linux options. A new one is one more line here and its case in TakeDashOptions.
+constexpr LongOption kLinuxOptions[] = {
+    {"help", 'h', OptionArgument::None, kHelp},
+    {"version", 'V', OptionArgument::None, kVersion},
+    {"ports", 0, OptionArgument::None, kPorts},
+    {"directory", 'C', OptionArgument::Required, kDirectory},
+    {"verify-journal", 0, OptionArgument::None, kVerifyJournal},
+    {"status", 0, OptionArgument::None, kStatus},
+    {"json", 0, OptionArgument::None, kJson},
+};
+
 /// The Linux options taken out of the command line; `rest` keeps the program's name and
 /// every other argument in order.
 struct DashOptions {
     CommandLineOutcome outcome;
-    bool ports = false;
+    CommandLineAction mode = CommandLineAction::Run;  ///< Ports, VerifyJournal, Status
+    bool json = false;
     std::optional<std::string> directory;
     std::vector<std::string> rest;
 };
 
 CommandLineOutcome UsageError(std::string text) {
-    return {CommandLineAction::UsageError, kUsageExitCode, std::move(text)};
+    return {CommandLineAction::UsageError, kUsageExitCode, std::move(text), {}, false};
 }
 
-/// Takes the arguments that start with "-" out of `args`. Stops at the first that ends the
-/// run (--help, --version, an error).
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+/// The directory -C or KASKOM_DIR names must exist: a run must not write somewhere else.
+std::optional<std::string> DirectoryProblem(const std::optional<std::string>& named) {
+    if (named) {
+        if (!IsDirectory(*named)) return "-C " + *named + ": not a directory";
+        return std::nullopt;
+    }
+    const char* env = std::getenv("KASKOM_DIR");
+    if (env != nullptr && *env != '\0' && !IsDirectory(env)) {
+        return "KASKOM_DIR=" + std::string(env) + ": not a directory";
+    }
+    return std::nullopt;
+}
+
+/// Sets the run's mode; a second, different mode is an error.
+bool TakeMode(DashOptions& taken, CommandLineAction mode, std::string_view spelling) {
+    if (taken.mode != CommandLineAction::Run && taken.mode != mode) {
+        taken.outcome = UsageError("--ports, --verify-journal and --status exclude each other (" +
+                                   std::string(spelling) + ")");
+        return false;
+    }
+    taken.mode = mode;
+    return true;
+}
+
+/// Takes the arguments that start with "-" out of `args`. --help and --version end the
+/// reading where they stand, as in other GNU programs; so does the first error.
 DashOptions TakeDashOptions(std::span<const std::string> args) {
     DashOptions taken;
-    bool plainOnly = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (i == 0 || plainOnly || arg.empty() || arg.front() != '-') {
-            taken.rest.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            plainOnly = true;
-        } else if (arg == "-h" || arg == "--help") {
-            taken.outcome = {CommandLineAction::Help, 0, {}};
-            return taken;
-        } else if (arg == "-V" || arg == "--version") {
-            taken.outcome = {CommandLineAction::Version, 0, {}};
-            return taken;
-        } else if (arg == "--ports") {
-            taken.ports = true;
-        } else if (arg == "-C" || arg == "--directory") {
-            if (i + 1 >= args.size()) {
-                taken.outcome = UsageError("option '" + arg + "' needs a directory");
+    if (args.empty()) return taken;
+    taken.rest.push_back(args[0]);
+    ParsedArguments parsed = ParseLongOptions(args.subspan(1), kLinuxOptions);
+    for (ParsedOption& option : parsed.options) {
+        switch (option.id) {
+            case kHelp:
+                taken.outcome = {CommandLineAction::Help, 0, {}, {}, false};
                 return taken;
-            }
-            taken.directory = args[++i];
-        } else if (arg.starts_with("--directory=")) {
-            taken.directory = arg.substr(12);
-        } else if (arg.starts_with("-C")) {
-            taken.directory = arg.substr(2);
-        } else {
-            taken.outcome = UsageError("unknown option '" + arg + "'");
+            case kVersion:
+                taken.outcome = {CommandLineAction::Version, 0, {}, {}, false};
+                return taken;
+            case kPorts:
+                if (!TakeMode(taken, CommandLineAction::Ports, "--ports")) return taken;
+                break;
+            case kVerifyJournal:
+                if (!TakeMode(taken, CommandLineAction::VerifyJournal, "--verify-journal")) {
+                    return taken;
+                }
+                break;
+            case kStatus:
+                if (!TakeMode(taken, CommandLineAction::Status, "--status")) return taken;
+                break;
+            case kJson:
+                taken.json = true;
+                break;
+            case kDirectory:
+                taken.directory = std::move(option.value);
+                break;
+            default:
+                break;
+        }
+    }
+    if (!parsed.error.empty()) {
+        taken.outcome = UsageError(std::move(parsed.error));
+        return taken;
+    }
+    if (taken.json && taken.mode != CommandLineAction::Status) {
+        taken.outcome = UsageError("--json goes with --status");
+        return taken;
+    }
+    if (taken.mode != CommandLineAction::VerifyJournal) {
+        if (auto problem = DirectoryProblem(taken.directory)) {
+            taken.outcome = UsageError(std::move(*problem));
             return taken;
         }
     }
-    if (taken.directory) {
-        struct stat info {};
-        if (taken.directory->empty() || ::stat(taken.directory->c_str(), &info) != 0 ||
-            !S_ISDIR(info.st_mode)) {
-            taken.outcome = UsageError("-C " + *taken.directory + ": not a directory");
-        }
-    }
+    for (std::string& operand : parsed.operands) taken.rest.push_back(std::move(operand));
     return taken;
+}
+
+/// --verify-journal and --status: every other argument is a file or a directory.
+CommandLineOutcome ModeOutcome(Session& session, DashOptions& dash) {
+    std::vector<std::string> operands(std::make_move_iterator(dash.rest.begin() + 1),
+                                      std::make_move_iterator(dash.rest.end()));
+    if (dash.mode == CommandLineAction::VerifyJournal) {
+        if (operands.empty()) return UsageError("--verify-journal needs one or more journal files");
+        return {CommandLineAction::VerifyJournal, 0, {}, std::move(operands), false};
+    }
+    if (operands.empty()) {
+        const std::string dir = ChooseProgramDir(dash.rest.front(), dash.directory);
+        operands.push_back(dir.empty() ? "." : dir);
+    }
+    session.settings.ProgramDir = ChooseProgramDir(dash.rest.front(), dash.directory);
+    return {CommandLineAction::Status, 0, {}, std::move(operands), dash.json};
 }
 
 }  // namespace
@@ -181,17 +251,18 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
     DashOptions dash = TakeDashOptions(allArgs);
     if (dash.outcome.action != CommandLineAction::Run) return dash.outcome;
     const std::string program = allArgs.empty() ? std::string() : allArgs[0];
-    if (dash.ports) {
+    if (dash.mode == CommandLineAction::Ports) {
         session.settings.ProgramDir = ChooseProgramDir(program, dash.directory);
-        return {CommandLineAction::Ports, 0, {}};
+        return {CommandLineAction::Ports, 0, {}, {}, false};
     }
+    if (dash.mode != CommandLineAction::Run) return ModeOutcome(session, dash);
     const std::span<const std::string> args(dash.rest);
     std::size_t length = 0;
     for (const std::string& arg : args) length += arg.size() + 1;
     if (length > 0) --length;  // no space after the last argument
     if (length > kMaxCommandLine) {
         session.output.ShowMessage("Prilis dlouhy prikazovy radek.", MessageIcon::Exclamation);
-        return {CommandLineAction::Exit, 501, {}};
+        return {CommandLineAction::Exit, 501, {}, {}, false};
     }
 
     Settings& s = session.settings;
@@ -217,7 +288,7 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
             }
         }
     }
-    if (!anythingLeft) return {CommandLineAction::Exit, 502, {}};
+    if (!anythingLeft) return {CommandLineAction::Exit, 502, {}, {}, false};
 
     s.ProgramDir = ChooseProgramDir(program, dash.directory);
     if (haveCommandFile) s.CommandFileName = CommandFileNameOf(commandFileArg);
@@ -229,17 +300,21 @@ CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::strin
     return {};
 }
 
-int ReportUsageError(const CommandLineOutcome& outcome) {
-    std::fprintf(stderr, "kaskom: %s\n%s", outcome.error.c_str(), UsageText().c_str());
+int ReportUsageError(const CommandLineOutcome& outcome, std::string_view program) {
+    const std::string name(program);
+    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), outcome.error.c_str(),
+                 UsageText(program).c_str());
     return kUsageExitCode;
 }
 
-std::string UsageText() {
-    return "Usage: kaskom [-C DIR] [COMMAND-FILE] [OPTIONS]\n"
+std::string UsageText(std::string_view program) {
+    return "Usage: " + std::string(program) +
+           " [-C DIR] [COMMAND-FILE] [OPTIONS]\n"
            "Runs the commands of COMMAND-FILE (in the program directory, extension from\n"
            "KASKOM.INI, default .cmd) against a Sharp ER-A280N/F register and ends with the\n"
            "error code of the run (0 on success).\n"
            "\n"
+           "Long options may be shortened to any unambiguous prefix (--vers).\n"
            "  -C DIR, --directory=DIR  program directory (also KASKOM_DIR); otherwise the\n"
            "                    directory of the program, or the current directory for a\n"
            "                    program in a bin directory or started through PATH\n"
@@ -268,6 +343,8 @@ std::string UsageText() {
            "  --plu-sales [--from TIME] [--to TIME] [--json] JOURNAL...  PLU sales of a\n"
            "                    period as S_PLU.DAT, X_PLU.DAT and a table (docs/tables.md)\n"
            "  --ports           list COM1... with their devices and where the names come from\n"
+           "  --status [--json] [DIR...]  the last run in each program directory (default:\n"
+           "                    this one), read-only (exit 0 all succeeded, 1 otherwise)\n"
            "  -h, --help        this text\n"
            "  -V, --version     the version\n"
            "Without a command file the window opens (kaskom-gui).\n";

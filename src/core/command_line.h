@@ -8,32 +8,43 @@
 // of which only the name after its last "/" counts: command files always live in the
 // program directory (core/program_directory.h).
 //
-// Arguments that start with "-" are the Linux options: -h/--help, -V/--version, --ports,
-// -C DIR/--directory=DIR; "--" makes every later argument a plain one. Any other argument
-// that starts with "-" is an error (UsageError: the caller prints `error` and the usage on
-// standard error and ends with exit code 2, having written nothing).
+// Arguments that start with "-" are the Linux options, read as GNU getopt_long reads them
+// (core/long_options.h: "-hV", "--vers", "--directory DIR", "-CDIR", anywhere on the line):
+// -h/--help, -V/--version, --ports, -C DIR/--directory=DIR, --verify-journal FILE...,
+// --status [DIR...] with --json; "--" makes every later argument a plain one. Any other
+// argument that starts with "-" is an error (UsageError: the caller prints `error` and the
+// usage on standard error and ends with exit code 2, having written nothing), and so is a
+// -C DIR or a KASKOM_DIR that names no directory.
 #pragma once
 
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kaskom {
 
 struct Session;
 
 enum class CommandLineAction {
-    Run,         ///< go on with the start-up
-    Help,        ///< "--help": print the usage, exit 0
-    Version,     ///< "--version": print the version, exit 0
-    Ports,       ///< "--ports": list the serial ports (ProgramDir is set), exit 0
-    Exit,        ///< end at once with `exitCode` (501, 502)
-    UsageError,  ///< unknown option or missing value: `error`, the usage, exit 2
+    Run,            ///< go on with the start-up
+    Help,           ///< "--help": print the usage, exit 0
+    Version,        ///< "--version": print the version, exit 0
+    Ports,          ///< "--ports": list the serial ports (ProgramDir is set), exit 0
+    Exit,           ///< end at once with `exitCode` (501, 502)
+    UsageError,     ///< unknown option or missing value: `error`, the usage, exit 2
+    VerifyJournal,  ///< "--verify-journal FILE...": check the journal files in `operands`
+    Status,         ///< "--status [DIR...]": the last runs of the directories in `operands`
 };
 
 struct CommandLineOutcome {
     CommandLineAction action = CommandLineAction::Run;
     int exitCode = 0;
-    std::string error;  ///< UsageError: the line to print, e.g. "unknown option '--foo'"
+    std::string error;  ///< UsageError: the line to print, e.g. "unrecognized option '--foo'"
+    /// VerifyJournal: the journal files. Status: the directories (the program directory
+    /// when none was named).
+    std::vector<std::string> operands;
+    bool json = false;  ///< Status: "--json", the table as JSON
 };
 
 /// Exit code of a command line the program does not understand.
@@ -47,10 +58,12 @@ inline constexpr std::size_t kMaxCommandLine = 1023;
 /// nothing but options (no program name either) gives Exit 502.
 CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> args);
 
-/// The usage text printed by --help and in windowed mode without a window.
-std::string UsageText();
+/// The usage text printed by --help and in windowed mode without a window; `program` is the
+/// name it shows ("kaskom", "kaskom-gui").
+std::string UsageText(std::string_view program = "kaskom");
 
-/// Prints "kaskom: ERROR" and the usage on standard error; returns kUsageExitCode.
-int ReportUsageError(const CommandLineOutcome& outcome);
+/// Prints "kaskom: ERROR" and the usage on standard error (`program` names the program in
+/// both); returns kUsageExitCode.
+int ReportUsageError(const CommandLineOutcome& outcome, std::string_view program = "kaskom");
 
 }  // namespace kaskom

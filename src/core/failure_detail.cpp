@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -13,6 +14,36 @@
 namespace kaskom {
 
 namespace {
+
+/// What to do about a failure whose raise site gave no advice of its own.
+std::string DefaultAdvice(const Failure& failure) {
+    const int os = static_cast<int>(failure.OsError());
+    if (failure.Code() == kErrNoRegister) {
+        return "the register did not answer: check that it is switched on and not in a "
+               "menu, that the cable or device server reaches it, and that the command file's "
+               "speed and terminal number are the register's";
+    }
+    if (failure.Code() != kErrPortOpen) return {};
+    switch (os) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "the device is not there: plug the adapter in, or name the right device "
+                   "in KASKOM_COMn or in the comN line of KASKOM.INI (kaskom --ports lists "
+                   "the ports)";
+        case ECONNREFUSED:
+            return "nothing accepts connections at that address: start the serial device "
+                   "server (ser2net) or correct the address";
+        case ETIMEDOUT:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return "the device server cannot be reached: check the network and the address";
+        case 0:
+            return "kaskom --ports shows the device each COM port names";
+        default:
+            return {};
+    }
+}
 
 std::string Detail(const Failure& failure, std::string_view link) {
     std::string_view text = ErrorMessage(failure.Code());
@@ -36,7 +67,8 @@ std::string Detail(const Failure& failure, std::string_view link) {
             line += where;
         }
     }
-    if (!failure.Advice().empty()) line += "; " + failure.Advice();
+    const std::string advice = failure.Advice().empty() ? DefaultAdvice(failure) : failure.Advice();
+    if (!advice.empty()) line += "; " + advice;
     return line;
 }
 

@@ -3,7 +3,9 @@
 // The message of the error end ("Chyba 92, 1, LastError 13. Chyba otevreni COMu") is what
 // callers have always seen and stays as it is. For a person at a terminal (or with /d) the
 // error end adds one line that names the failing file or device with its path, the system's
-// reason, the code and place and the table's text, and what to do when the raise site knew:
+// reason, the code and place and the table's text, and what to do: the raise site's own
+// advice, or for a port that did not open (92: a missing device, a refused or unreachable
+// network address) and a register that did not answer (38) the usual remedies:
 //
 //   COM1 /dev/ttyUSB0: Permission denied (error 92, place 1: Chyba otevreni COMu); ...
 //

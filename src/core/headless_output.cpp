@@ -1,6 +1,7 @@
 #include "core/headless_output.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,13 +40,27 @@ bool TerminalTakesNoEscapes() {
 
 }  // namespace
 
+bool StreamIsJournal(std::FILE* stream) {
+    const char* named = std::getenv("JOURNAL_STREAM");
+    struct stat st {};
+    if (named == nullptr || stream == nullptr || ::fstat(::fileno(stream), &st) != 0) return false;
+    unsigned long long device = 0, inode = 0;
+    if (std::sscanf(named, "%llu:%llu", &device, &inode) != 2) return false;
+    return device == static_cast<unsigned long long>(st.st_dev) &&
+           inode == static_cast<unsigned long long>(st.st_ino);
+}
+
 HeadlessOutput::HeadlessOutput(std::FILE* stream)
-    : HeadlessOutput(stream, TerminalTakesNoEscapes()) {}
+    : HeadlessOutput(stream, TerminalTakesNoEscapes(), StreamIsJournal(stream)) {}
 
 HeadlessOutput::HeadlessOutput(std::FILE* stream, bool plainTerminal)
+    : HeadlessOutput(stream, plainTerminal, StreamIsJournal(stream)) {}
+
+HeadlessOutput::HeadlessOutput(std::FILE* stream, bool plainTerminal, bool journal)
     : stream_(stream),
       terminal_(stream != nullptr && ::isatty(::fileno(stream)) == 1),
-      plainTerminal_(plainTerminal) {}
+      plainTerminal_(plainTerminal),
+      journal_(journal) {}
 
 void HeadlessOutput::ShowMessage(std::string_view text, MessageIcon) {
     const std::string line = OneLine(text);
@@ -125,12 +140,12 @@ void HeadlessOutput::DrawProgressLine(const std::string& line) {
 }
 
 void HeadlessOutput::ShowFailureDetail(std::string_view line, bool debug) {
-    if (!terminal_ && !debug) return;
+    if (!terminal_ && !debug && !journal_) return;
     const std::string text(line);
     std::lock_guard lock(mutex_);
     ClearProgressLine();
     FlushPendingLine();
-    std::fprintf(stream_, "kaskom: %s\n", text.c_str());
+    std::fprintf(stream_, "%skaskom: %s\n", journal_ ? "<3>" : "", text.c_str());
     std::fflush(stream_);
 }
 

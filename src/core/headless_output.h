@@ -10,7 +10,10 @@
 // For a person at a terminal (the stream is a terminal), a transfer shows one progress line
 // that each block rewrites in place (progress_line.h) and that stays on screen, ended, when
 // the transfer ends; any other output first clears it. The detail line of a failure is
-// printed on a terminal, or anywhere with Debug. None of this reaches a file or a pipe. A
+// printed on a terminal, to the journal (a systemd service's standard error, recognised by
+// JOURNAL_STREAM), or anywhere with Debug. None of this reaches a file or a pipe. In the
+// journal the detail line carries the syslog prefix "<3>", which journald turns into the
+// entry's priority (error), so `journalctl -p err` finds it. A
 // terminal without escape codes (TERM=dumb or no TERM, e.g. an editor's shell buffer) gets
 // the progress line rewritten with carriage returns and blanks only.
 #pragma once
@@ -30,6 +33,8 @@ class HeadlessOutput : public Output {
     explicit HeadlessOutput(std::FILE* stream = stderr);
     /// `plainTerminal`: the terminal takes no escape codes (the default reads TERM).
     HeadlessOutput(std::FILE* stream, bool plainTerminal);
+    /// `journal`: the stream is the journal (the default compares JOURNAL_STREAM with it).
+    HeadlessOutput(std::FILE* stream, bool plainTerminal, bool journal);
 
     void ShowMessage(std::string_view text, MessageIcon icon) override;
     bool Ask(std::string_view question, bool defaultYes) override;
@@ -59,6 +64,7 @@ class HeadlessOutput : public Output {
     bool transferRunning_ = false;
     bool progressDrawn_ = false;
     bool plainTerminal_ = false;
+    bool journal_ = false;
     std::size_t drawnWidth_ = 0;  ///< columns of the progress line on screen
     std::chrono::steady_clock::time_point transferStart_;
     mutable std::mutex mutex_;
@@ -66,6 +72,10 @@ class HeadlessOutput : public Output {
     bool echo_ = false;
     std::string pending_;  ///< echoed status text not yet ended by CR or LF
 };
+
+/// True when `stream` is the journal's stream that systemd named in JOURNAL_STREAM
+/// ("DEVICE:INODE" of the socket a service's standard error is connected to).
+bool StreamIsJournal(std::FILE* stream);
 
 /// The text of a message box as one line: CR and LF runs become one space, the ends trimmed.
 std::string OneLine(std::string_view text);

@@ -5,9 +5,14 @@
 //
 // The command text, blocks and bytes so far, the rate and the elapsed time; a transfer that
 // knows its total (sending) adds a bar with the share done and the time left at the rate
-// so far. The text is cut to the
-// terminal's width, the command first, so that the line never wraps (a wrapped line could
-// not be rewritten by a carriage return). Pure formatting: HeadlessOutput decides where and
+// so far. The line never wraps (a wrapped line could not be rewritten by a carriage return):
+// on a narrow terminal the command stays whole and the rest gives way, the bar narrowing
+// first, then the bar, the block count, the rate and the elapsed time going; only a terminal
+// too narrow for the command and the share done cuts the command at its end. A 10-character
+// command with everything fits 80 columns:
+//
+//   /20-00/D6/  1234 blocks  1.2 MiB  12.3 KiB/s  12:34  [#####.....]  35%  12:34 left Pure
+//   formatting: HeadlessOutput decides where and
 // when it is drawn.
 #pragma once
 

@@ -289,6 +289,12 @@ void ClassifyCommand(CommandEntry& command) {
 
 }  // namespace
 
+void ReadCommandFileHeader(Session& session, std::string_view text) {
+    session.commandFile.Text = NormaliseLineEnds(text);
+    session.commandFile.HeaderParsed = false;
+    ParseHeader(session);
+}
+
 void ForgetCommandFile(Session& session) {
     session.commandFile.HeaderParsed = false;
     session.commandFile.Text.clear();

@@ -21,6 +21,12 @@ struct Session;
 /// further command. The first call after StartTransfer (HeaderParsed off) loads the file.
 bool NextCommand(Session& session);
 
+/// Reads the header of a command file's `text` into session.commandFile as the first
+/// NextCommand does, without loading a file: afterwards LogFileName names its result log and
+/// Position is the first command line. Raises 51 with its place for a faulty header. For
+/// readers of a directory's command files ("kaskom --status"); a run uses NextCommand.
+void ReadCommandFileHeader(Session& session, std::string_view text);
+
 /// Forgets the loaded command file so that the next NextCommand loads it again.
 void ForgetCommandFile(Session& session);
 

@@ -83,8 +83,12 @@ void RunJob(Session& session, std::unique_ptr<LinkOperations> link, Worker worke
     try {
         setDone = RunCommands(session, *link, worker, haveCommand);
     } catch (const Failure& failure) {
+        // Closing the port forgets its name; the failure line names the port it met.
+        const std::string openPort = session.linkSubject;
         link->Abort(session);
+        session.linkSubject = openPort;
         RunErrorEnd(session, failure);
+        session.linkSubject.clear();
     } catch (const JobStopped&) {
         link->Abort(session);
         stopped = true;

@@ -111,13 +111,17 @@ std::vector<ResolvedPort> KnownPorts(const PortTable& table) {
 }
 
 std::string PortListing(const PortTable& table) {
-    const std::vector<ResolvedPort> ports = KnownPorts(table);
-    if (ports.empty()) {
-        return "No serial port is present or named (KASKOM_COMn, comN = DEVICE in "
-               "KASKOM.INI).\n";
-    }
     std::string text;
-    for (const ResolvedPort& port : ports) {
+    for (std::uint32_t number = 1; number <= kHighestPortNumber; ++number) {
+        const ResolvedPort port = ResolvePort(table, number);
+        if (port.origin == PortOrigin::None) {
+            // A name set to nothing switches a port off, which would otherwise pass unseen.
+            if (!port.switchedOffBy.empty()) {
+                text += Sprintf("COM%-3u (none)  switched off: %s is set but empty\n", number,
+                                port.switchedOffBy.c_str());
+            }
+            continue;
+        }
         text += Sprintf("COM%-3u %s  %s", port.number, port.device.c_str(), Origin(port).c_str());
         if (port.present) {
             const std::string details = Details(*port.present);
@@ -125,6 +129,10 @@ std::string PortListing(const PortTable& table) {
         }
         if (IsNetworkDevice(port.device)) text += ": " + NetworkDetails(port.device);
         text += '\n';
+    }
+    if (text.empty()) {
+        return "No serial port is present or named (KASKOM_COMn, comN = DEVICE in "
+               "KASKOM.INI).\n";
     }
     return text;
 }

@@ -164,5 +164,82 @@ TEST_F(CommandLineTest, LinuxOptionsComeOutBeforeTheCommandFileIsChosen) {
     }
 }
 
+TEST_F(CommandLineTest, EveryOptionInTheSpellingsOfGetoptLong) {
+    const std::string dir = ::testing::TempDir();  // ends in '/'
+    const std::string bare = dir.substr(0, dir.size() - 1);
+    using A = CommandLineAction;
+    struct Case {
+        std::vector<std::string> args;  ///< after the program's name
+        A action;
+        std::vector<std::string> operands;  ///< VerifyJournal, Status
+        bool json = false;
+        std::string commandFile;  ///< Run
+    };
+    const std::vector<Case> cases = {
+        {{"-hV"}, A::Help, {}, false, ""},
+        {{"-Vh"}, A::Version, {}, false, ""},
+        {{"--vers"}, A::Version, {}, false, ""},
+        {{"--he", "job"}, A::Help, {}, false, ""},
+        {{"job", "/mess", "--version"}, A::Version, {}, false, ""},
+        {{"--po"}, A::Ports, {}, false, ""},
+        {{"-C", dir, "--ports"}, A::Ports, {}, false, ""},
+        {{"-C", bare, "job", "/quiet"}, A::Run, {}, false, "job"},
+        {{"-C" + bare, "job"}, A::Run, {}, false, "job"},
+        {{"--directory=" + bare, "job"}, A::Run, {}, false, "job"},
+        {{"--directory", bare, "job"}, A::Run, {}, false, "job"},
+        {{"--dir", bare, "job"}, A::Run, {}, false, "job"},
+        {{"job", "--dir=" + bare}, A::Run, {}, false, "job"},
+        {{"/mess", "job", "-C", bare}, A::Run, {}, false, "job"},
+        {{"-", "/d"}, A::Run, {}, false, "-"},  // a lone "-" is an ordinary argument
+        {{"--verify-journal", "a", "/j"}, A::VerifyJournal, {"a", "/j"}, false, ""},
+        {{"a", "--verify-journal", "b"}, A::VerifyJournal, {"a", "b"}, false, ""},
+        {{"x/j", "--verif"}, A::VerifyJournal, {"x/j"}, false, ""},
+        {{"--status", "a", "b"}, A::Status, {"a", "b"}, false, ""},
+        {{"a", "--stat", "--js"}, A::Status, {"a"}, true, ""},
+        {{"--json", "--status", "-C", bare}, A::Status, {dir}, true, ""},
+        // Errors, worded as getopt_long words them.
+        {{"--ver"}, A::UsageError, {}, false, ""},
+        {{"--foo", "job"}, A::UsageError, {}, false, ""},
+        {{"job", "-v"}, A::UsageError, {}, false, ""},
+        {{"job", "-C"}, A::UsageError, {}, false, ""},
+        {{"--version=2"}, A::UsageError, {}, false, ""},
+        {{"--json", "job"}, A::UsageError, {}, false, ""},
+        {{"--ports", "--status"}, A::UsageError, {}, false, ""},
+        {{"--verify-journal"}, A::UsageError, {}, false, ""},
+        {{"-C", dir + "no-such-dir", "job"}, A::UsageError, {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        SCOPED_TRACE(shown);
+        session.settings = Settings{};
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "kaskom");
+        const CommandLineOutcome outcome = Parse(args);
+        EXPECT_EQ(outcome.action, c.action) << outcome.error;
+        EXPECT_EQ(outcome.operands, c.operands);
+        EXPECT_EQ(outcome.json, c.json);
+        if (c.action == A::Run) {
+            EXPECT_EQ(s.CommandFileName, c.commandFile);
+            EXPECT_EQ(s.ProgramDir, c.args.front() == "-" ? "" : dir);
+        }
+    }
+    // The /-options among them are read as before.
+    Parse({"kaskom", "/mess", "-C", bare, "job", "/quiet"});
+    EXPECT_TRUE(s.ReportResult && s.Quiet);
+    EXPECT_EQ(s.CommandFileName, "job");
+}
+
+TEST_F(CommandLineTest, ADirectoryThatIsNoneEndsLikeAWrongDashC) {
+    ::setenv("KASKOM_DIR", "/no/such/dir", 1);
+    const CommandLineOutcome outcome = Parse({"kaskom", "job"});
+    ::unsetenv("KASKOM_DIR");
+    EXPECT_EQ(outcome.action, CommandLineAction::UsageError);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.error, "KASKOM_DIR=/no/such/dir: not a directory");
+    EXPECT_EQ(Parse({"kaskom", "-C", "/no/such/dir", "job"}).error,
+              "-C /no/such/dir: not a directory");
+}
+
 }  // namespace
 }  // namespace kaskom

@@ -2,6 +2,7 @@
 // the progress line of a transfer. Neither may reach a file.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,7 +38,19 @@ TEST(FailureDetail, NamesSubjectReasonCodePlaceTextAndAdvice) {
          "souboru)"},
         // Without a subject errno may be stale: no system reason. Trailing blanks of the
         // table text go.
-        {Failure(38, 2, ENOENT), "error 38, place 2: Pokladna se nehlasi"},
+        {Failure(38, 2, ENOENT),
+         "error 38, place 2: Pokladna se nehlasi; the register did not answer: check that it "
+         "is switched on and not in a menu, that the cable or device server reaches it, and "
+         "that the command file's speed and terminal number are the register's"},
+        // A port that did not open: what to do about its device or address.
+        {Failure(92, 1, ENOENT, "COM1 /dev/ttyUSB7"),
+         "COM1 /dev/ttyUSB7: No such file or directory (error 92, place 1: Chyba otevreni "
+         "COMu); the device is not there: plug the adapter in, or name the right device in "
+         "KASKOM_COMn or in the comN line of KASKOM.INI (kaskom --ports lists the ports)"},
+        {Failure(92, 1, ECONNREFUSED, "COM2 rfc2217://till:2217"),
+         "COM2 rfc2217://till:2217: Connection refused (error 92, place 1: Chyba otevreni "
+         "COMu); nothing accepts connections at that address: start the serial device server "
+         "(ser2net) or correct the address"},
         {Failure(9, 3, 0), "error 9, place 3: Send byte error"},
         {Failure(26, 4, 0, "/x"), "/x: error 26, place 4: Chyba pri zapisu do souboru"},
         {Failure(75, 1, 0), "error 75, place 1"},
@@ -83,16 +96,37 @@ TEST(ProgressLine, ShowsCountersRateTimeAndABarWhenTheTotalIsKnown) {
               std::string::npos);
 }
 
-TEST(ProgressLine, NeverWiderThanTheTerminalCuttingTheCommandFirst) {
-    const std::string command = "/20-00/11/;A_VERY_LONG_NAME";
-    const TransferProgress p{command, 9, 5000, 0};
-    const std::string tail = FormatProgressLine(p, 2s, 200).substr(command.size());
-    ASSERT_EQ(tail, "  9 blocks  4.9 KiB  2.4 KiB/s  0:02");
-    for (const std::size_t width : {60u, 40u, 10u, 1u, 0u}) {
-        const std::string line = FormatProgressLine(p, 2s, width);
-        EXPECT_LE(line.size(), width > 0 ? width - 1 : 0) << line;
+TEST(ProgressLine, KeepsTheCommandAndShortensTheRestFirst) {
+    // Each width keeps the whole command; what gives way, in order: the bar narrows, the
+    // bar goes, then the blocks, the rate, the elapsed time and the bytes.
+    const TransferProgress p{"/20-00/D6/;P_TAX", 1234, 1258291, 3600000};
+    const struct {
+        std::size_t width;
+        const char* line;
+    } cases[] = {
+        {120,
+         "/20-00/D6/;P_TAX  1234 blocks  1.2 MiB  1.6 KiB/s  12:34  "
+         "[######..............]  34%  23:23 left"},
+        {90,
+         "/20-00/D6/;P_TAX  1234 blocks  1.2 MiB  1.6 KiB/s  12:34  [###.......]  34%  "
+         "23:23 left"},
+        {80, "/20-00/D6/;P_TAX  1234 blocks  1.2 MiB  1.6 KiB/s  12:34  34%  23:23 left"},
+        {70, "/20-00/D6/;P_TAX  1.2 MiB  1.6 KiB/s  12:34  34%  23:23 left"},
+        {50, "/20-00/D6/;P_TAX  1.2 MiB  12:34  34%  23:23 left"},
+        {45, "/20-00/D6/;P_TAX  1.2 MiB  34%  23:23 left"},
+        {40, "/20-00/D6/;P_TAX  34%  23:23 left"},
+        {20, "/20-00/D6/;P_TAX  3"},  // too narrow even for that: cut at the end
+        {1, ""},
+        {0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatProgressLine(p, 754s, c.width), c.line) << c.width;
+        EXPECT_LE(std::string(c.line).size(), c.width > 0 ? c.width - 1 : 0);
     }
-    EXPECT_EQ(FormatProgressLine(p, 2s, 40), command.substr(0, 39 - tail.size()) + tail);
+    // A download (no total) fits 80 columns with a long command and large counters.
+    const TransferProgress download{"/20-00/A0/;EJOURNAL", 65432, 987654321, 0};
+    EXPECT_EQ(FormatProgressLine(download, 3599s, 80),
+              "/20-00/A0/;EJOURNAL  65432 blocks  941.9 MiB  268.0 KiB/s  59:59");
 }
 
 /// A pseudo-terminal whose terminal side is a stdio stream.
@@ -195,6 +229,43 @@ TEST(HeadlessTerminal, AFileGetsNoProgressAndTheDetailOnlyWithDebug) {
     while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) text.append(chunk, n);
     std::fclose(file);
     EXPECT_EQ(text, "kaskom: /x: Permission denied (error 30, place 1)\n");
+}
+
+/// What a stream written to a temporary file holds.
+std::string Contents(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char chunk[512];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) text.append(chunk, n);
+    return text;
+}
+
+TEST(HeadlessJournal, TheJournalGetsTheDetailAsAnError) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::fstat(::fileno(file), &st), 0);
+    // systemd names the journal's stream by device and inode; another stream is not it.
+    ::setenv("JOURNAL_STREAM", "1:2", 1);
+    EXPECT_FALSE(StreamIsJournal(file));
+    const std::string named = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    ::setenv("JOURNAL_STREAM", named.c_str(), 1);
+    EXPECT_TRUE(StreamIsJournal(file));
+    {
+        HeadlessOutput output(file);
+        RunTransfer(output);  // no progress line: the journal is no terminal
+        output.ShowMessage("Chyba 38, 2, LastError 0. \nPokladna se nehlasi",
+                           MessageIcon::Exclamation);
+        output.ShowFailureDetail("COM1 /dev/ttyUSB0: error 38, place 2: Pokladna se nehlasi",
+                                 false);
+    }
+    ::unsetenv("JOURNAL_STREAM");
+    EXPECT_FALSE(StreamIsJournal(file));
+    EXPECT_EQ(Contents(file),
+              "kaskom: Chyba 38, 2, LastError 0. Pokladna se nehlasi\n"
+              "<3>kaskom: COM1 /dev/ttyUSB0: error 38, place 2: Pokladna se nehlasi\n");
+    std::fclose(file);
 }
 
 }  // namespace

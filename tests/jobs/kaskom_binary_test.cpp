@@ -162,6 +162,46 @@ TEST_F(KaskomBinaryTest, WindowedModeWithoutWindowEndsWithZero) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.err.find("kaskom-gui"), std::string::npos);
     EXPECT_FALSE(dir.Exists("taxu.cmx"));  // it ends at once, writing nothing
+    EXPECT_FALSE(dir.Exists("kaskom.lock"));
+}
+
+TEST_F(KaskomBinaryTest, AProgramDirectoryFromTheEnvironmentMustExist) {
+    ::setenv("KASKOM_DIR", (dir / "no-such-dir").c_str(), 1);
+    const Finished run = Run({"job"});
+    ::unsetenv("KASKOM_DIR");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.starts_with("kaskom: KASKOM_DIR=" + (dir / "no-such-dir").string() +
+                                    ": not a directory\n"))
+        << run.err;
+    EXPECT_FALSE(dir.Exists("error.log"));
+}
+
+TEST_F(KaskomBinaryTest, StatusOfThreeDirectoriesEndsWithTheirVerdict) {
+    for (const char* name : {"ok", "failed", "never"}) {
+        std::filesystem::create_directory(dir / name);
+        dir.Write(std::string(name) + "/night.cmd", "000001,1,7,1,era\r\n/10-00/;P_TIME\r\n");
+    }
+    dir.Write("ok/era.log", "05-12-2026,02:31,00,000001,/10-00/;1,0000\r\n");
+    dir.Write("ok/err", "0");
+    dir.Write("failed/era.log", "05-12-2026,02:31,38,000001,/10-00/;1,0002\r\n");
+    dir.Write("failed/err", "2");
+    const std::string ok = (dir / "ok").string(), failed = (dir / "failed").string(),
+                      never = (dir / "never").string();
+    const Finished all = Run({"--status", ok, failed, never});
+    EXPECT_EQ(all.exitCode, 1) << all.err;
+    EXPECT_TRUE(all.out.starts_with("DIRECTORY ")) << all.out;
+    EXPECT_NE(all.out.find("ok\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("failed at /10-00/: error 38, place 2: Pokladna se nehlasi\n"),
+              std::string::npos);
+    EXPECT_NE(all.out.find("never run\n"), std::string::npos);
+    const Finished good = Run({ok, "--stat", "--js"});
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_NE(good.out.find("\"all_succeeded\": true"), std::string::npos) << good.out;
+    // -C names the directory when none is given; nothing is written, no lock taken.
+    EXPECT_EQ(Run({"--status", "-C", failed}).exitCode, 1);
+    for (const char* name : {"ok", "failed", "never"}) {
+        EXPECT_FALSE(dir.Exists(std::string(name) + "/kaskom.lock")) << name;
+    }
 }
 
 TEST_F(KaskomBinaryTest, TimeInAFreshDirectoryWritesItsBuiltInFilesFirst) {
@@ -236,13 +276,18 @@ TEST_F(KaskomBinaryTest, LinuxOptionsAndUnknownOnesWriteNothing) {
         const char* error;  ///< the first line on standard error
     };
     const std::vector<Case> errors = {
-        {{"--foo"}, "kaskom: unknown option '--foo'"},
-        {{"job", "-v"}, "kaskom: unknown option '-v'"},
-        {{"-x", "--help"}, "kaskom: unknown option '-x'"},
-        {{"-"}, "kaskom: unknown option '-'"},
-        {{"job", "-C"}, "kaskom: option '-C' needs a directory"},
+        {{"--foo"}, "kaskom: unrecognized option '--foo'"},
+        {{"job", "-v"}, "kaskom: invalid option -- 'v'"},
+        {{"-x", "--help"}, "kaskom: invalid option -- 'x'"},
+        {{"--ver"},
+         "kaskom: option '--ver' is ambiguous; possibilities: '--version' '--verify-journal'"},
+        {{"--help=yes"}, "kaskom: option '--help' doesn't allow an argument"},
+        {{"job", "-C"}, "kaskom: option requires an argument -- 'C'"},
+        {{"job", "--directory"}, "kaskom: option '--directory' requires an argument"},
         {{"-C", "/no/such/dir", "job"}, "kaskom: -C /no/such/dir: not a directory"},
         {{"--ports", "--directory="}, "kaskom: -C : not a directory"},
+        {{"job", "/mess", "--json"}, "kaskom: --json goes with --status"},
+        {{"--verify-journal"}, "kaskom: --verify-journal needs one or more journal files"},
     };
     for (const Case& c : errors) {
         SCOPED_TRACE(c.error);
@@ -257,10 +302,20 @@ TEST_F(KaskomBinaryTest, LinuxOptionsAndUnknownOnesWriteNothing) {
     const Finished help = Run({"job", "-h"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: kaskom ")) << help.out;
-    const Finished version = Run({"-V"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(version.out.starts_with("kaskom ")) << version.out;
+    // The spellings of other GNU programs: bundled, shortened, anywhere on the line.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-V"}, {"-Vh"}, {"--vers"}, {"job", "/mess", "--version"}}) {
+        const Finished version = Run(args);
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_TRUE(version.out.starts_with("kaskom ")) << version.out;
+    }
+    EXPECT_TRUE(Run({"-hV"}).out.starts_with("Usage: kaskom ")) << Run({"-hV"}).out;
     EXPECT_FALSE(dir.Exists("err"));
+    // --verify-journal anywhere: a missing journal file is unreadable (2), nothing written.
+    const Finished journal = Run({"absent.txt", "--verif"}, "", false, cwd);
+    EXPECT_EQ(journal.exitCode, 2);
+    EXPECT_NE(journal.err.find("absent.txt"), std::string::npos) << journal.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd"));
 
     // After "--" a name that starts with "-" is a command file.
     const Finished dashed = Run({"--", "-job"});

@@ -7,8 +7,12 @@
 # - kaskom needs no Qt, kaskom-gui needs kaskom of the same version and Qt;
 # - installed into a scratch root (dpkg -x), the desktop entry's Exec names a program that
 #   is there, and that starter opens the window (Qt's offscreen platform) in the user's
-#   own program directory; the installed programs answer --version; the compressed manual
-#   pages are there.
+#   own program directory; the installed programs answer --version (kaskom-gui naming
+#   itself); the compressed manual pages are there;
+# - the system service is rated 2.5 or better by systemd-analyze security (the figure is
+#   printed); the package creates the user kaskom (sysusers.d) and /var/lib/kaskom
+#   (tmpfiles.d) in its postinst, stops the enabled instances on removal and removes their
+#   links on purge; the page that explains the units is in /usr/share/doc/kaskom.
 set -euo pipefail
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -79,6 +83,35 @@ for page in kaskom kaskom-sim kaskom-gui; do
 done
 [ "$("$root/usr/bin/kaskom" --version)" = "kaskom $version" ] || fail "kaskom --version"
 [ "$("$root/usr/bin/kaskom-sim" --version)" = "kaskom-sim $version" ] || fail "kaskom-sim --version"
+[ "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/kaskom-gui" --vers)" = "kaskom-gui $version" ] ||
+    fail "kaskom-gui --vers"
+
+# --- the systemd units and their user -----------------------------------------------------
+service=$root/lib/systemd/system/kaskom@.service
+[ -f "$service" ] || fail "no system unit kaskom@.service"
+rating=$(systemd-analyze security --offline=yes --no-pager "$service" 2>&1 |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p')
+[ -n "$rating" ] || fail "systemd-analyze security gave no rating"
+awk -v r="$rating" 'BEGIN { exit !(r <= 2.5) }' ||
+    fail "systemd-analyze security rates kaskom@.service $rating (more than 2.5)"
+echo "systemd-analyze security: the packaged kaskom@.service is rated $rating"
+[ -f "$root/usr/lib/sysusers.d/kaskom.conf" ] || fail "no sysusers.d/kaskom.conf"
+[ -f "$root/usr/lib/tmpfiles.d/kaskom.conf" ] || fail "no tmpfiles.d/kaskom.conf"
+ls "$root/usr/share/doc/kaskom/"systemd.md* >/dev/null 2>&1 || fail "no systemd.md in /usr/share/doc/kaskom"
+dpkg-deb -e "$kaskom" "$tmp/control"
+grep -q "systemd-sysusers.*kaskom.conf" "$tmp/control/postinst" || fail "postinst creates no user kaskom"
+grep -q "systemd-tmpfiles.*kaskom.conf" "$tmp/control/postinst" || fail "postinst creates no /var/lib/kaskom"
+grep -q "deb-systemd-invoke stop 'kaskom@\*.timer'" "$tmp/control/prerm" || fail "prerm stops no instances"
+# The purge removes the links of enabled instances: run the postrm against a scratch /etc.
+mkdir -p "$tmp/etc/systemd/system/timers.target.wants"
+ln -s /lib/systemd/system/kaskom@.timer "$tmp/etc/systemd/system/timers.target.wants/kaskom@r1.timer"
+ln -s /lib/systemd/system/other.timer "$tmp/etc/systemd/system/timers.target.wants/other.timer"
+sed "s|/etc/systemd/system|$tmp/etc/systemd/system|g; s|/run/systemd/system|$tmp/no-systemd|g" \
+    "$tmp/control/postrm" >"$tmp/postrm"
+sh "$tmp/postrm" purge || fail "postrm purge failed"
+[ -L "$tmp/etc/systemd/system/timers.target.wants/kaskom@r1.timer" ] &&
+    fail "purge left the enabled timer's link"
+[ -L "$tmp/etc/systemd/system/timers.target.wants/other.timer" ] || fail "purge removed another unit's link"
 
 entry=$root/usr/share/applications/kaskom-gui.desktop
 [ -f "$entry" ] || fail "no desktop entry"

@@ -146,6 +146,14 @@ TEST_F(PortNamesTest, PortsSwitchedOffSayBy) {
     EXPECT_EQ(ResolvePort(table, 2).switchedOffBy, "KASKOM_COM2=");
     EXPECT_EQ(ResolvePort(table, 4).switchedOffBy, "com4 = in KASKOM.INI");
     EXPECT_EQ(ResolvePort(table, 9).switchedOffBy, "");  // nothing names it, none present
+    // --ports says so instead of leaving the port out silently.
+    const std::string listing = PortListing(table);
+    EXPECT_NE(listing.find("COM2   (none)  switched off: KASKOM_COM2= is set but empty\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("COM4   (none)  switched off: com4 = in KASKOM.INI is set but empty\n"),
+              std::string::npos)
+        << listing;
 }
 
 TEST(PortNames, ByPathNameIsShownAndAdvisedWhenByIdIsMissingOrShared) {

@@ -175,6 +175,95 @@ TEST(SimProgram, HelpAndBadOptions) {
     }
 }
 
+/// Runs kaskom-sim to its end; standard output and standard error kept apart.
+struct Ended {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+Ended RunToEnd(std::vector<std::string> args) {
+    TempDir dir;
+    const std::string outPath = (dir / "out").string(), errPath = (dir / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+    args.insert(args.begin(), SimProgram());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    Ended ended;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        posix_spawn_file_actions_destroy(&actions);
+        return ended;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ended.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ended.out = dir.Read("out");
+    ended.err = dir.Read("err");
+    EXPECT_FALSE(dir.Exists("kaskom-sim-memory")) << "an option run made a memory";
+    return ended;
+}
+
+TEST(SimProgram, OptionsInTheSpellingsOfGetoptLong) {
+    const std::string version = "kaskom-sim " KASKOM_VERSION_FOR_TESTS "\n";
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;  ///< the first line (empty: nothing)
+        std::string err;  ///< the first line on standard error
+    } cases[] = {
+        {{"-V"}, 0, version, ""},
+        {{"-Vh"}, 0, version, ""},
+        {{"--vers"}, 0, version, ""},
+        {{"--verbose", "--version"}, 0, version, ""},
+        {{"-hV"}, 0, "Usage: kaskom-sim [options]\n", ""},
+        {{"--he"}, 0, "Usage: kaskom-sim [options]\n", ""},
+        // A value after "=" or in the next argument, names shortened, any order: the
+        // options before a wrong value were taken, or their own complaint would come first.
+        {{"--memory=m", "--speed=12"},
+         2,
+         "",
+         "kaskom-sim: --speed wants a line speed such as 57600"},
+        {{"--mem", "m", "--spe", "12"},
+         2,
+         "",
+         "kaskom-sim: --speed wants a line speed such as 57600"},
+        {{"--link=l", "--term=x"}, 2, "", "kaskom-sim: --terminal wants a number: x"},
+        {{"--firm=1.6", "-h"}, 2, "", "kaskom-sim: --firmware wants 1.03, 1.52 or 1.64: 1.6"},
+        {{"-h", "--firm=1.6"}, 0, "Usage: kaskom-sim [options]\n", ""},
+        {{"--split", "11:x"}, 2, "", "kaskom-sim: --split wants a number: x"},
+        {{"--enquiry=loud"},
+         2,
+         "",
+         "kaskom-sim: --enquiry-fault wants nak, silence or wrong[=XX][:TIMES]: loud"},
+        // getopt_long's own words.
+        {{"--ver"},
+         2,
+         "",
+         "kaskom-sim: option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
+        {{"--foo"}, 2, "", "kaskom-sim: unrecognized option '--foo'"},
+        {{"--verbose=1"}, 2, "", "kaskom-sim: option '--verbose' doesn't allow an argument"},
+        {{"--memory"}, 2, "", "kaskom-sim: option '--memory' requires an argument"},
+        {{"-x"}, 2, "", "kaskom-sim: invalid option -- 'x'"},
+        {{"stray"}, 2, "", "kaskom-sim: takes no arguments besides options: 'stray'"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        SCOPED_TRACE(shown);
+        const Ended ended = RunToEnd(c.args);
+        EXPECT_EQ(ended.exitCode, c.exitCode) << ended.err;
+        EXPECT_EQ(ended.out.substr(0, ended.out.find('\n') + 1), c.out);
+        EXPECT_EQ(ended.err.substr(0, ended.err.find('\n')), c.err);
+    }
+}
+
 /// The text of a file of the source tree.
 std::string SourceFile(const std::string& name) {
     std::ifstream file(std::filesystem::path(KASKOM_FIXTURE_DIR) / ".." / ".." / name);
