@@ -1,8 +1,8 @@
 // The CP1250 code page: the code points of its bytes 0x80 to 0xFF.
 //
 // Register data and the program's files hold CP1250 bytes; the window shows them as Unicode
-// and names on disk may be either. The table is data, kept here once: the window's text
-// conversion (ui/cp1250.h) and the lookup of command-file names (core/name_folding.h) read it.
+// and names on disk may be either. The table is data, kept here once; core/text_encoding.h
+// reads it for the names on disk, the window's text and the data tables.
 #pragma once
 
 #include <array>

@@ -1,39 +1,16 @@
 #include "core/name_folding.h"
 
-#include "core/cp1250_table.h"
+#include "core/text_encoding.h"
 
 namespace kaskom {
 namespace {
 
-char32_t Cp1250ToUnicode(unsigned char byte) {
-    return byte < 0x80 ? byte : kCp1250HighHalf[byte - 0x80];
-}
-
 /// Decodes the whole of `text` as UTF-8 into `out`; false at the first invalid sequence.
-bool DecodeUtf8(std::string_view text, std::u32string& out) {
+bool DecodeAllUtf8(std::string_view text, std::u32string& out) {
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t cp = lead;
-        char32_t least = 0;
-        if (lead >= 0x80) {
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                length = 2, cp = lead & 0x1F, least = 0x80;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                length = 3, cp = lead & 0x0F, least = 0x800;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                length = 4, cp = lead & 0x07, least = 0x10000;
-            } else {
-                return false;
-            }
-            if (i + length > text.size()) return false;
-            for (std::size_t k = 1; k < length; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                if ((next & 0xC0) != 0x80) return false;
-                cp = (cp << 6) | (next & 0x3F);
-            }
-            if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        }
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, i, cp);
+        if (length == 0) return false;
         out.push_back(cp);
         i += length;
     }
@@ -51,7 +28,7 @@ bool AllAscii(std::string_view text) {
 
 std::u32string NameCodePoints(std::string_view name) {
     std::u32string points;
-    if (DecodeUtf8(name, points)) return points;
+    if (DecodeAllUtf8(name, points)) return points;
     points.clear();
     for (const char c : name) points.push_back(Cp1250ToUnicode(static_cast<unsigned char>(c)));
     return points;

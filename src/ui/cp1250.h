@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace kaskom {
+#include "core/text_encoding.h"  // Cp1250ToUnicode
 
-/// The Unicode code point of a CP1250 byte.
-char32_t Cp1250ToUnicode(unsigned char byte);
+namespace kaskom {
 
 /// The CP1250 byte of a code point, or '?' when CP1250 has none.
 char Cp1250FromUnicode(char32_t codePoint);
