@@ -111,20 +111,11 @@ MainWindow::~MainWindow() {
 
 QAction* MainWindow::AddAction(QMenu* menu, const QString& name, const QString& text,
                                std::function<void()> run, const QKeySequence& shortcut) {
-    auto* action = menu->addAction(text);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    actions_[name] = action;
-    return action;
+    return actions_.Add(this, menu, name, text, std::move(run), shortcut);
 }
 
 QAction* MainWindow::Action(const QString& name) const {
-    const auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    return actions_.Find(name);
 }
 
 void MainWindow::BuildMenus() {
@@ -133,7 +124,7 @@ void MainWindow::BuildMenus() {
     auto* run = menuBar()->addAction(QStringLiteral("&Proveď"));
     run->setObjectName(QStringLiteral("run"));
     connect(run, &QAction::triggered, this, [this] { OpenAndCommunicate(); });
-    actions_[QStringLiteral("run")] = run;
+    actions_.Keep(QStringLiteral("run"), run);
     BuildActionMenu();
     BuildHelpMenu();
 }

@@ -27,6 +27,7 @@
 #include "ui/editor_file.h"
 #include "ui/file_choice.h"
 #include "ui/find_dialog.h"
+#include "ui/named_actions.h"
 
 class QStackedWidget;
 
@@ -174,7 +175,7 @@ class MainWindow : public QMainWindow {
     /// The window was closed while a job ran: the program ends once the job has left.
     bool closeWhenJobEnds_ = false;
     int jobSerial_ = 0;  ///< the number of the last job started
-    std::map<QString, QAction*> actions_;
+    NamedActions actions_;
     FileChooser chooser_;
     QString currentFile_;
     QString searchText_;

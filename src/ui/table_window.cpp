@@ -132,20 +132,11 @@ QWidget* TableWindow::BuildFilterBar() {
 
 QAction* TableWindow::AddAction(QMenu* menu, const QString& name, const QString& text,
                                 std::function<void()> run, const QKeySequence& shortcut) {
-    auto* action = menu->addAction(text);
-    action->setObjectName(name);
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    actions_[name] = action;
-    return action;
+    return actions_.Add(this, menu, name, text, std::move(run), shortcut);
 }
 
 QAction* TableWindow::Action(const QString& name) const {
-    const auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    return actions_.Find(name);
 }
 
 void TableWindow::BuildMenus() {

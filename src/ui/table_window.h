@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "ui/file_choice.h"
+#include "ui/named_actions.h"
 #include "ui/range_dialog.h"
 #include "ui/table_document.h"
 
@@ -139,7 +140,7 @@ class TableWindow : public QMainWindow {
     QLineEdit* findText_;
     QLabel* count_;
     JobBar* jobBar_;
-    std::map<QString, QAction*> actions_;
+    NamedActions actions_;
     FileChooser chooser_;
     std::function<std::optional<RangeRequest>(const RangeOffer&)> rangeAsker_;
     bool jobRunning_ = false;
