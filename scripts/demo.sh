@@ -33,18 +33,36 @@ else
 fi
 
 # plu_price FILE ITEM [PRICE]: prints the first price of PLU item ITEM (the ITEM-th record
-# of FILE), or writes PRICE there. The price is field 17 of the record (PLU code 11, the
-# two-price layout the simulator serves); a text field never comes before it, so a comma
-# always separates fields up to there, and awk writes every other field back unchanged.
+# of FILE), or writes PRICE there. The data file goes out as a table with named columns
+# (kaskom --export), the column "price_1" is read or changed by name, and the table comes
+# back through kaskom --import, which checks every cell before it replaces the file.
 plu_price() {
     local file=$1 item=$2
     if [ $# -eq 2 ]; then
-        awk -F, -v item="$item" 'NR == item { print $17; exit }' "$file"
+        ./kaskom --export "$file" | python3 -c '
+import csv, sys
+rows = list(csv.DictReader(sys.stdin))
+print(rows[int(sys.argv[1]) - 1]["price_1"])' "$item"
         return
     fi
-    awk -F, -v OFS=, -v item="$item" -v price="$3" 'NR == item { $17 = price } { print }' \
-        "$file" >"$file.new"
-    mv "$file.new" "$file"
+    ./kaskom --export "$file" | python3 -c '
+import csv, sys
+rows = list(csv.DictReader(sys.stdin))
+rows[int(sys.argv[1]) - 1]["price_1"] = sys.argv[2]
+out = csv.DictWriter(sys.stdout, fieldnames=list(rows[0].keys()), lineterminator="\r\n")
+out.writeheader()
+out.writerows(rows)' "$item" "$3" >prices.csv
+    ./kaskom --import prices.csv "$file"
+}
+
+# plu_table FILE: the first three items of a PLU file as a table (code, prices, name).
+plu_table() {
+    ./kaskom --export "$1" | python3 -c '
+import csv, sys
+for i, row in enumerate(csv.DictReader(sys.stdin)):
+    if i == 3:
+        break
+    print("   ", row["code"], row["price_1"], row["price_2"], row["name"], sep="\t")'
 }
 
 money() {  # 00001990 -> 19.90
@@ -84,12 +102,14 @@ run read "$tax" '/20-00/11/;P_PLU'
 [ -s P_PLU.dat ] || fail "no PLU file: P_PLU.dat is missing or empty"
 
 old=$(plu_price P_PLU.dat 1)
-[[ $old =~ ^[0-9]{8}$ ]] || fail "the first PLU item has no price in field 17: '$old'"
-new=$(printf '%08d' $((10#$old + 500)))
-echo "== first PLU item before: $(head -1 P_PLU.dat)"
-echo "== raising its price: $(money "$old") becomes $(money "$new")"
+[[ $old =~ ^[0-9]+$ ]] || fail "the first PLU item has no price in column price_1: '$old'"
+new=$((10#$old + 500))
+echo "== P_PLU.dat as a table before (code, price_1, price_2, name):"
+plu_table P_PLU.dat
+echo "== raising the first item's price_1: $(money "$old") becomes $(money "$new")"
 [ "$fault" = edit ] || plu_price P_PLU.dat 1 "$new"
-echo "== first PLU item after:  $(head -1 P_PLU.dat)"
+echo "== P_PLU.dat as a table after:"
+plu_table P_PLU.dat
 [ "$(plu_price P_PLU.dat 1)" = "$new" ] || fail "the price edit did not happen: P_PLU.dat still says $(money "$(plu_price P_PLU.dat 1)")"
 
 upload='/10-00/;P_PLU'
@@ -103,7 +123,7 @@ cat era.log
 echo "== err: $(cat err)   error.txt: $(tr -d '\r\n' <error.txt)"
 echo "== P_TAX.dat"
 cat P_TAX.dat
-echo "== P_PLU_NEW.dat (first 3 items)"
+echo "== P_PLU_NEW.dat (first 3 items, as the register gave them back)"
 head -3 P_PLU_NEW.dat
 echo "== JOURNAL.txt (first 15 lines, CP1250 shown as UTF-8)"
 [ -f JOURNAL.txt ] && head -15 JOURNAL.txt | iconv -f CP1250 -t UTF-8
