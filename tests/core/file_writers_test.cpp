@@ -130,7 +130,12 @@ constexpr Allowed kAllowedWriters[] = {
     {"src/sdcard/card_files.cpp", "program file for writing", 1, "the work file work01.tmp"},
     {"src/serial/block_protocol.cpp", "program file for writing", 1, "the work file work01.tmp"},
     {"src/serial/serial_port.cpp", "program file for writing", 1, "the byte trace rsdata"},
-    {"src/serial/serial_port.cpp", "raw open", 1, "the serial device, not a file"},
+    {"src/serial/serial_port.cpp", "open for writing", 1, "the serial device, not a file"},
+    {"src/ui/table_csv.cpp", "open for writing", 1,
+     "the window's CSV export: its own NAME.part, synced, then installed by InstallFile"},
+    {"src/ui/table_csv.cpp", "rename", 1, "installs the CSV export's NAME.part through the layer"},
+    {"src/ui/table_csv.cpp", "program file for writing", 1,
+     "the CSV import's scratch data file, removed when the import is done"},
 };
 
 TEST(FileWriters, EveryWriterOutsideTheFileLayerIsListedWithItsReason) {
