@@ -70,9 +70,10 @@ TEST(TelnetDecoder, IacInsideASubnegotiationAndOverlongOnes) {
     ASSERT_EQ(d.events.size(), 1u);
     EXPECT_EQ(d.events[0].payload, (Bytes{101, 0, 0, 0xFF, 0xFF}));
 
+    // Built byte by byte: g++ 12 at -O3 takes a range insert here for an out-of-bounds move.
     Bytes overlong = {255, 250, 44};
-    overlong.insert(overlong.end(), 1000, 7);
-    overlong.insert(overlong.end(), {255, 240, 'x'});
+    for (int i = 0; i < 1000; ++i) overlong.push_back(7);
+    for (const std::uint8_t byte : Bytes{255, 240, 'x'}) overlong.push_back(byte);
     d = Decode(overlong, 100);
     ASSERT_EQ(d.events.size(), 1u);
     EXPECT_EQ(d.events[0].payload.size(), TelnetDecoder::kLongestSubnegotiation - 1);
