@@ -272,8 +272,7 @@ AppendVerdict AppendWhole(std::string_view path, std::string_view bytes) {
         const ErrnoKeeper keeper;
         const off_t end = ::lseek(fd.Get(), 0, SEEK_CUR);
         if (end >= n && ::fstat(fd.Get(), &st) == 0 && st.st_size == end) {
-            ::ftruncate(fd.Get(), end - n);
-            ::fsync(fd.Get());
+            if (::ftruncate(fd.Get(), end - n) == 0) ::fsync(fd.Get());
         }
     }
     return AppendVerdict::NotWritten;
