@@ -6,7 +6,6 @@
 
 #include "app/program_parts.h"
 #include "app/table_modes.h"
-#include "utilities/journal_check.h"
 
 namespace kaskom {
 

@@ -2,11 +2,11 @@
 //
 // Prepares the process as shells and pipes expect: SIGPIPE is ignored, so that a message to
 // a standard error whose reader has gone fails like any other write and the run still ends
-// with its own exit code, log line and status files. Then it answers "--verify-journal
-// FILE..." (journal files only, nothing else touched) and the table modes "--export",
-// "--import" and "--plu-sales" (app/table_modes.h), runs the window when the program has
-// one and the run opens it, and otherwise the headless program (app/startup.h). Signals
-// inherited as ignored stay ignored (app/signal_watcher.h).
+// with its own exit code, log line and status files. Then it answers the table modes
+// "--export", "--import" and "--plu-sales" (app/table_modes.h), runs the window when the
+// program has one and the run opens it, and otherwise the headless program (app/startup.h),
+// which also answers "--verify-journal", "--status", "--ports", "--help" and "--version".
+// Signals inherited as ignored stay ignored (app/signal_watcher.h).
 //
 //   int main(int argc, char** argv) { return kaskom::ProgramMain(argc, argv, HandOverToWindow); }
 #pragma once
