@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
 #include "sim/simulator_thread.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -165,10 +167,12 @@ TEST_F(FindEndToEnd, WithoutAnyPortOnlyFindIsWrittenAndQuickly) {
 TEST_F(FindEndToEnd, TerminalSevenIsFoundByTheTerminalSearch) {
     sim::SimulatorThread sim({registerDir / "memory", 7, true, {}, kRegisterSpeed});
     const std::vector<std::string> env = RunEnvironment(sim.DevicePath());
+    std::vector<std::unique_ptr<test::ScopedEnv>> ports;
     for (const std::string& entry : env) {
         if (entry.rfind("KASKOM_COM", 0) != 0) continue;
         const auto equals = entry.find('=');
-        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        ports.push_back(
+            std::make_unique<test::ScopedEnv>(entry.substr(0, equals), entry.substr(equals + 1)));
     }
     RecordingOutput output;
     output.AnswerQuestionsWith(true);

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -166,9 +168,8 @@ TEST_F(KaskomBinaryTest, WindowedModeWithoutWindowEndsWithZero) {
 }
 
 TEST_F(KaskomBinaryTest, AProgramDirectoryFromTheEnvironmentMustExist) {
-    ::setenv("KASKOM_DIR", (dir / "no-such-dir").c_str(), 1);
+    const test::ScopedEnv kaskomDir("KASKOM_DIR", (dir / "no-such-dir").string());
     const Finished run = Run({"job"});
-    ::unsetenv("KASKOM_DIR");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.starts_with("kaskom: KASKOM_DIR=" + (dir / "no-such-dir").string() +
                                     ": not a directory\n"))
@@ -207,9 +208,8 @@ TEST_F(KaskomBinaryTest, StatusOfThreeDirectoriesEndsWithTheirVerdict) {
 TEST_F(KaskomBinaryTest, TimeInAFreshDirectoryWritesItsBuiltInFilesFirst) {
     // COM1 leads nowhere: the clock transfer gets as far as the port, so timd.cmx was there
     // in time (without it the run would end with 30, a missing command file).
-    ::setenv("KASKOM_COM1", (dir / "no-such-port").c_str(), 1);
+    const test::ScopedEnv com1("KASKOM_COM1", (dir / "no-such-port").string());
     const Finished run = Run({"/time"});
-    ::unsetenv("KASKOM_COM1");
     EXPECT_EQ(run.exitCode, 92) << run.err;
     EXPECT_TRUE(dir.Exists("timd.cmx"));
 }
@@ -256,11 +256,12 @@ TEST_F(KaskomBinaryTest, ProgramDirectoryOfAnInstalledProgramOrANamedOne) {
         std::filesystem::remove(dir / "tools");
         std::filesystem::create_directory_symlink(dir / "bin", dir / "tools");
         const std::string cwd = (dir / "cwd").string();
-        if (c.kaskomDir) ::setenv("KASKOM_DIR", (dir / c.kaskomDir).c_str(), 1);
+        std::optional<test::ScopedEnv> kaskomDir;
+        if (c.kaskomDir) kaskomDir.emplace("KASKOM_DIR", (dir / c.kaskomDir).string());
         std::vector<std::string> args = c.options;
         args.push_back("absent");
         const Finished run = Run(args, c.argv0, false, cwd);
-        ::unsetenv("KASKOM_DIR");
+        kaskomDir.reset();
         EXPECT_EQ(run.exitCode, 30) << run.err;
         for (const char* sub : {"cwd", "bin", "sbin", "copy", "data"}) {
             EXPECT_EQ(RanIn(dir / sub), std::string(sub) == c.expected) << sub;

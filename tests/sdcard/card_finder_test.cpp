@@ -1,4 +1,5 @@
 #include "sdcard/card_finder.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -106,9 +107,8 @@ TEST_F(CardFinderTest, LabelWithDriveLetterIsRefused) {
 TEST_F(CardFinderTest, CardFindModeUsesTheEnvironmentTable) {
     program.Write("cardf", "old");
     const std::string text = "B=" + Volume("b", "") + ":SHARP;E=" + Volume("e") + ":SHARP1";
-    ::setenv(kDriveTableVariable, text.c_str(), 1);
+    const test::ScopedEnv drives(kDriveTableVariable, text);
     const int number = RunCardFindMode(session);
-    ::unsetenv(kDriveTableVariable);
     EXPECT_EQ(number, 5);
     EXPECT_EQ(program.Read("cardf"), Root("e") + "\r\n");
 }

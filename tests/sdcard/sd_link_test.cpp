@@ -1,9 +1,11 @@
 #include "sdcard/sd_link.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/error.h"
 #include "core/recording_output.h"
@@ -55,15 +57,16 @@ TEST_F(SdLinkTest, CardNotFound) {
     test::TempDir volume;
     std::filesystem::create_directories(volume / "SHARP" / "DATA");
     const std::string drives = "D=" + volume.Path().string() + ":OTHER";
-    ::setenv(kDriveTableVariable, drives.c_str(), 1);
+    std::optional<test::ScopedEnv> table;
+    table.emplace(kDriveTableVariable, drives);
     session.commandFile.CardLabel = "SHARP";
     session.commandFile.CardPath = "\\SHARP\\DATA";
     EXPECT_EQ(test::FailureOf([&] { BeginCardLink(session); }), (test::Raised{200, 33}));
 
     const std::string found = "D=" + volume.Path().string() + ":SHARP";
-    ::setenv(kDriveTableVariable, found.c_str(), 1);
+    table.reset();
+    table.emplace(kDriveTableVariable, found);
     EXPECT_EQ(BeginCardLink(session), volume.Prefix() + "SHARP/DATA/");
-    ::unsetenv(kDriveTableVariable);
 }
 
 }  // namespace

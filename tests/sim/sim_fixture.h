@@ -15,6 +15,7 @@
 #include "serial/block_protocol.h"
 #include "serial/serial_port.h"
 #include "sim/simulator_thread.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kaskom::test {
@@ -30,7 +31,6 @@ class SimFixture : public ::testing::Test {
         session.settings.TerminalText = "000001";
         session.settings.ByteTimeout = 200;
         session.settings.NoDtr = true;
-        ::setenv("KASKOM_COM97", sim.DevicePath().c_str(), 1);
     }
 
     /// Opens the port, runs `action` with a protocol over it, closes the port. Returns the
@@ -77,6 +77,7 @@ class SimFixture : public ::testing::Test {
     RecordingOutput output;
     Session session;
     sim::SimulatorThread sim;
+    ScopedEnv com97{"KASKOM_COM97", sim.DevicePath()};
 };
 
 }  // namespace kaskom::test

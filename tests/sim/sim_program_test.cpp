@@ -23,6 +23,7 @@
 #include "serial/block_protocol.h"
 #include "serial/serial_port.h"
 #include "sim/register_memory.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -135,7 +136,7 @@ TEST(SimProgram, ServesItsLinkAndEndsOnSigterm) {
     session.settings.TerminalText = "000007";
     session.settings.NoDtr = true;
     session.command.CommandText = "/20-00/11/";
-    ::setenv("KASKOM_COM96", link.c_str(), 1);
+    const test::ScopedEnv com96("KASKOM_COM96", link);
     SerialPort port(session);
     ASSERT_TRUE(port.OpenPort());
     BlockProtocol(session, port).ReadSession(false);
@@ -307,7 +308,7 @@ TEST(SimProgram, OverlongBlockIsAsLongAsItsHelpAndManualsSay) {
     session.settings.NoDtr = true;
     session.settings.RawDebug = true;  // the bytes of the line go to "rsdata"
     session.command.CommandText = "/20-00/11/";
-    ::setenv("KASKOM_COM95", link.c_str(), 1);
+    const test::ScopedEnv com95("KASKOM_COM95", link);
     SerialPort port(session);
     ASSERT_TRUE(port.OpenPort());
     port.StartRawTrace();

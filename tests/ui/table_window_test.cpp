@@ -15,6 +15,7 @@
 #include "app/program_parts.h"
 #include "core/builtin_command_files.h"
 #include "sim/simulator_thread.h"
+#include "support/scoped_env.h"
 #include "ui/job_bar.h"
 #include "ui/table_model.h"
 #include "ui/table_view.h"
@@ -273,10 +274,8 @@ TEST_F(TableTest, CsvExportAndImportIntoTheOpenTable) {
 }
 
 /// COM1 of this process names a device for the length of a test.
-class Com1 {
-  public:
-    explicit Com1(const std::string& device) { ::setenv("KASKOM_COM1", device.c_str(), 1); }
-    ~Com1() { ::unsetenv("KASKOM_COM1"); }
+struct Com1 : ScopedEnv {
+    explicit Com1(const std::string& device) : ScopedEnv("KASKOM_COM1", device) {}
 };
 
 class TableJobsTest : public TableTest {

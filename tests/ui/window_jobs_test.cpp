@@ -10,6 +10,7 @@
 #include "core/builtin_command_files.h"
 #include "core/program_dir_lock.h"
 #include "sim/simulator_thread.h"
+#include "support/scoped_env.h"
 #include "ui/cp1250.h"
 #include "ui/job_bar.h"
 #include "ui/port_dialog.h"
@@ -19,10 +20,8 @@ namespace kaskom::test {
 namespace {
 
 /// COM1 of this process names a device for the length of a test.
-class Com1 {
-  public:
-    explicit Com1(const std::string& device) { ::setenv("KASKOM_COM1", device.c_str(), 1); }
-    ~Com1() { ::unsetenv("KASKOM_COM1"); }
+struct Com1 : ScopedEnv {
+    explicit Com1(const std::string& device) : ScopedEnv("KASKOM_COM1", device) {}
 };
 
 /// Counts the turns of the GUI thread's event loop: a timer that only fires while the loop

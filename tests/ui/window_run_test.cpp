@@ -20,6 +20,7 @@
 #include "app/program_parts.h"
 #include "core/program_dir_lock.h"
 #include "sim/simulator_thread.h"
+#include "support/scoped_env.h"
 #include "ui/job_bar.h"
 #include "ui/port_dialog.h"
 #include "ui/terminal_view.h"
@@ -51,10 +52,8 @@ sim::SimOptions RegisterIn(const std::filesystem::path& memory) {
 }
 
 /// COM1 of this process names a device for the length of a test.
-class Com1 {
-  public:
-    explicit Com1(const std::string& device) { ::setenv("KASKOM_COM1", device.c_str(), 1); }
-    ~Com1() { ::unsetenv("KASKOM_COM1"); }
+struct Com1 : ScopedEnv {
+    explicit Com1(const std::string& device) : ScopedEnv("KASKOM_COM1", device) {}
 };
 
 class RunTest : public WindowTest {
