@@ -9,20 +9,30 @@
 #              dpkg-buildflags' -O2) and fails on a compiler warning, and demo.* run
 #              scripts/demo.sh
 #   fuzz       every fuzz target for a few seconds (clang build in build-fuzz/)
-# The CPU time beside each stage's wall time tells, on a busy machine, what the stage costs
-# on an idle one: a build takes about its CPU time divided by the cores.
+# The tests mostly wait (on lines, registers, time-outs) while the release and fuzz stages
+# only compute: those two run beside the sanitizer and tests stages, one after the other, at
+# a lower priority, their output in build-logs/ and shown at the end, so that both cores stay
+# busy. The CPU time beside each stage's wall time tells, on a busy machine, what the stage
+# costs on an idle one: a build takes about its CPU time divided by the cores.
 # `scripts/test.sh release tests` runs only the stages named (install-deps always runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 wanted=("$@")
-times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
+times_dir=$(mktemp -d)
+trap 'rm -rf "$times_dir"' EXIT
+# An interrupt ends the stages beside the others too (they share the process group).
+trap 'trap - INT TERM; kill 0' INT TERM
 cpu_seconds() {  # sets cpu to the CPU time (user and system) of the processes waited for so far
-    times >"$times_file"  # here, not in a subshell, which would count only its own children
+    # `times` here, not in a command substitution, whose subshell would count only its own
+    # children; one file for each shell, as the stages beside the others have their own.
+    local file=$times_dir/$BASHPID
+    times >"$file"
     cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
-                         printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
+                         printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$file")
 }
+# The functions below return their failure themselves: bash ignores `set -e` inside a
+# function called from an && list, as the stages are.
 stage() {  # stage NAME COMMAND...: runs COMMAND and says how long it took, in wall and CPU time
     local name=$1 begin=$SECONDS cpu_begin
     shift
@@ -32,42 +42,57 @@ stage() {  # stage NAME COMMAND...: runs COMMAND and says how long it took, in w
     cpu_seconds
     cpu_begin=$cpu
     echo "== $name"
-    "$@"
+    "$@" || { echo "== $name: FAILED after $((SECONDS - begin)) s"; return 1; }
     cpu_seconds
     echo "== $name: $((SECONDS - begin)) s ($((cpu - cpu_begin)) s of CPU time)"
 }
 
 release_build() {
-    local log
+    local log status=0
     log=$(mktemp)
     # The command of the README's "Building": keep the two in step.
-    (cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build) 2>&1 | tee "$log"
-    if grep -q 'warning:' "$log"; then
-        rm -f "$log"
+    (cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKASKOM_TESTS=OFF &&
+        ninja -C build) 2>&1 | tee "$log" || status=$?
+    if ((status == 0)) && grep -q 'warning:' "$log"; then
         echo "scripts/test.sh: the Release build warns (see above)" >&2
-        return 1
+        status=1
     fi
     rm -f "$log"
+    return "$status"
 }
 
 sanitizer_build() {
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_SANITIZE=ON \
-          -DKASKOM_BENCH=ON -DKASKOM_WERROR=ON
-    cmake --build build-test
+          -DKASKOM_BENCH=ON -DKASKOM_WERROR=ON && cmake --build build-test
 }
 
 run_tests() {
     # The window's tests run on Qt's offscreen platform; without a display kaskom never hands
-    # over to kaskom-gui, so the program's own tests stay headless on a desktop too.
+    # over to kaskom-gui, so the program's own tests stay headless on a desktop too. Most
+    # tests wait rather than compute: twice as many at a time as there are cores.
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         env -u DISPLAY -u WAYLAND_DISPLAY \
-        ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 300
+        ctest --test-dir build-test --output-on-failure -j "$((2 * $(nproc)))" --timeout 300
 }
 
 stage install-deps scripts/install-deps.sh
-stage release release_build
-stage sanitizer sanitizer_build
-stage tests run_tests
-stage fuzz scripts/fuzz.sh 8
+mkdir -p build-logs
+# The compute-only stages, beside the others and at a lower priority (see above).
+(
+    renice -n 10 "$BASHPID" >/dev/null
+    stage release release_build && stage fuzz scripts/fuzz.sh 8
+) >build-logs/beside.log 2>&1 &
+beside=$!
+status=0
+stage sanitizer sanitizer_build && stage tests run_tests || status=$?
+beside_status=0
+wait "$beside" || beside_status=$?
+echo "== beside them (whole output in build-logs/beside.log):"
+if ((beside_status)); then
+    tail -n 60 build-logs/beside.log
+else
+    grep -E '^(== |fuzz )' build-logs/beside.log || true
+fi
+((status == 0 && beside_status == 0)) || exit 1
 echo "== scripts/test.sh: ${wanted[*]:-every stage} passed in $((SECONDS - started)) s"
