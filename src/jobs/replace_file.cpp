@@ -26,10 +26,6 @@ void RaiseUnlessReplaced(ReplaceVerdict verdict) {
 
 }  // namespace
 
-void ReplaceFileEntry(std::string_view path, std::string_view content) {
-    RaiseUnlessReplaced(ReplaceFileEntryContents(path, content));
-}
-
 void ReplaceFileWhole(std::string_view path, std::string_view content) {
     RaiseUnlessReplaced(ReplaceFileContents(path, content));
 }

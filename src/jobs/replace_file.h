@@ -20,9 +20,4 @@ inline constexpr std::uint32_t kReplaceWriteFailed = 172;
 /// over the old file); the old file is then left as it was and no temporary file remains.
 void ReplaceFileWhole(std::string_view path, std::string_view content);
 
-/// As ReplaceFileWhole for a file of the program's own (the status files): the name itself
-/// is replaced, a symbolic link by a plain file (its target is never written). Same
-/// failures, without 30/1.
-void ReplaceFileEntry(std::string_view path, std::string_view content);
-
 }  // namespace kaskom
