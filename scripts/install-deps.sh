@@ -10,11 +10,12 @@ set -euo pipefail
 # memory; qt6-translations-l10n gives Qt's own buttons and dialogs their Czech texts; xvfb
 # and xauth (xvfb-run) give the window's start-up test a real X server; nlohmann-json3-dev
 # reads and writes the JSON tables of "kaskom --import/--export" (its SAX parser streams
-# them) and the JSON of "kaskom --status"; jq edits such a table in the README's example.
+# them) and the JSON of "kaskom --status", libsimdjson-dev reads the records of such a table
+# that stand on lines of their own; jq edits such a table in the README's example.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           pandoc man-db dpkg-dev debhelper lintian systemd qt6-base-dev qt6-qpa-plugins
           qt6-translations-l10n fonts-dejavu-core ser2net python3-serial time xvfb xauth
-          nlohmann-json3-dev jq)
+          nlohmann-json3-dev libsimdjson-dev jq)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -6,6 +6,7 @@
 
 #include "app/plu_sales_mode.h"
 #include "core/ascii_case.h"
+#include "core/command_line.h"
 #include "core/error.h"
 #include "core/error_messages.h"
 #include "core/failure_detail.h"
@@ -38,66 +39,76 @@ struct TableArgs {
     std::optional<std::string> To;
 };
 
-/// The value of an option given as "--opt=VALUE" or "--opt VALUE".
-bool TakeValue(std::span<const std::string> args, std::size_t& i, std::string_view option,
-               std::optional<std::string>& value, std::string& error) {
-    const std::string& arg = args[i];
-    if (arg.size() > option.size() && arg.compare(0, option.size(), option) == 0 &&
-        arg[option.size()] == '=') {
-        value = arg.substr(option.size() + 1);
-        return true;
-    }
-    if (arg != option) return false;
-    if (i + 1 >= args.size()) {
-        error = "option '" + std::string(option) + "' needs a value";
-    } else {
-        value = args[++i];
+bool IsTableMode(int id) {
+    const auto option = static_cast<LinuxOption>(id);
+    return option == LinuxOption::Export || option == LinuxOption::Import ||
+           option == LinuxOption::PluSales;
+}
+
+/// Takes one option of a table mode's command line; false (with `error` set) for one that
+/// belongs to another mode.
+bool TakeOption(const ParsedOption& option, TableArgs& parsed, int& modes, std::string& error) {
+    switch (static_cast<LinuxOption>(option.id)) {
+        case LinuxOption::Export:
+            parsed.Mode = TableMode::Export;
+            ++modes;
+            break;
+        case LinuxOption::PluSales:
+            parsed.Mode = TableMode::PluSales;
+            ++modes;
+            break;
+        case LinuxOption::Import:
+            parsed.Mode = TableMode::Import;
+            parsed.Table = option.value;
+            ++modes;
+            break;
+        case LinuxOption::Json:
+            parsed.Json = true;
+            break;
+        case LinuxOption::Excel:
+            parsed.Excel = true;
+            break;
+        case LinuxOption::Directory:
+            parsed.Directory = option.value;
+            break;
+        case LinuxOption::From:
+            parsed.From = option.value;
+            break;
+        case LinuxOption::To:
+            parsed.To = option.value;
+            break;
+        default:  // --ports, --verify-journal, --status (--help and --version are not here)
+            error = "--export, --import and --plu-sales exclude the other modes";
+            return false;
     }
     return true;
 }
 
-bool IsModeOption(const std::string& arg) {
-    return arg == "--export" || arg == "--import" || arg == "--plu-sales";
-}
-
-/// Nothing when no table mode is named; otherwise the arguments, or `error` set.
+/// Nothing when no table mode is named (or --help or --version is: they answer as on any
+/// command line); otherwise the arguments, or `error` set to a usage error. The options are
+/// read from the program's one table as getopt_long reads them (core/command_line.h).
 std::optional<TableArgs> ParseTableArgs(std::span<const std::string> args, std::string& error) {
+    if (args.empty()) return std::nullopt;
+    const ParsedArguments read = ParseLongOptions(args.subspan(1), LinuxOptions());
     bool named = false;
-    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
-        named = named || IsModeOption(args[i]);
+    for (const ParsedOption& option : read.options) {
+        const auto id = static_cast<LinuxOption>(option.id);
+        if (id == LinuxOption::Help || id == LinuxOption::Version) return std::nullopt;
+        named = named || IsTableMode(option.id);
+    }
+    // A line whose error comes before any table mode is the normal command line's to report.
     if (!named) return std::nullopt;
     TableArgs parsed;
-    std::optional<std::string> table;
-    bool plain = false;  // after "--" every argument is a file
+    parsed.Files = read.operands;
     int modes = 0;
-    for (std::size_t i = 1; i < args.size() && error.empty(); ++i) {
-        const std::string& arg = args[i];
-        if (plain || arg == "-" || arg.empty() || arg[0] != '-') {
-            parsed.Files.push_back(arg);
-        } else if (arg == "--") {
-            plain = true;
-        } else if (arg == "--export" || arg == "--plu-sales") {
-            parsed.Mode = arg == "--export" ? TableMode::Export : TableMode::PluSales;
-            ++modes;
-        } else if (TakeValue(args, i, "--import", table, error)) {
-            parsed.Mode = TableMode::Import;
-            ++modes;
-        } else if (arg == "--json") {
-            parsed.Json = true;
-        } else if (arg == "--excel") {
-            parsed.Excel = true;
-        } else if (arg.size() > 2 && arg.compare(0, 2, "-C") == 0) {
-            parsed.Directory = arg.substr(2);  // "-CDIR", as getopt takes it
-        } else if (TakeValue(args, i, "-C", parsed.Directory, error) ||
-                   TakeValue(args, i, "--directory", parsed.Directory, error) ||
-                   TakeValue(args, i, "--from", parsed.From, error) ||
-                   TakeValue(args, i, "--to", parsed.To, error)) {
-        } else {
-            error = "unknown option '" + arg + "'";
-        }
+    for (const ParsedOption& option : read.options) {
+        if (!TakeOption(option, parsed, modes, error)) return parsed;
     }
-    if (error.empty() && modes > 1) error = "--export, --import and --plu-sales exclude each other";
-    if (table) parsed.Table = *table;
+    if (!read.error.empty()) {
+        error = read.error;
+    } else if (modes > 1) {
+        error = "--export, --import and --plu-sales exclude each other";
+    }
     return parsed;
 }
 
@@ -247,9 +258,9 @@ std::optional<int> RunTableMode(std::span<const std::string> args, int outFd, st
     std::string error;
     const std::optional<TableArgs> parsed = ParseTableArgs(args, error);
     if (!parsed) return std::nullopt;
-    if (!error.empty()) {
-        std::fprintf(err, "kaskom: %s\n", error.c_str());
-        return kUnreadable;
+    if (!error.empty()) {  // as the normal command line reports its errors
+        std::fprintf(err, "kaskom: %s\n%s", error.c_str(), UsageText().c_str());
+        return kUsageExitCode;
     }
     HeadlessOutput output(err);
     Session session(output);

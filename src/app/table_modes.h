@@ -4,6 +4,12 @@
 //   kaskom [-C DIR] --import TABLE FILE.dat                  TABLE .csv, .json or - (CSV)
 //   kaskom [-C DIR] --plu-sales [--from TIME] [--to TIME] [--json] JOURNAL.txt...
 //
+// The options are spelled as on any kaskom command line (core/command_line.h reads them from
+// the same table, as GNU getopt_long does): shortened to any unambiguous prefix ("--exp",
+// "--js"), "--import=TABLE" or "--import TABLE", in any order among the files, "--" ending
+// them. An option these modes do not know, or one given wrongly, is reported as the normal
+// command line reports it: the error and the usage on standard error, exit code 2.
+//
 // Relative paths are taken from the current directory, or from DIR when -C names one (as
 // git -C and make -C do). The program directory (-C, KASKOM_DIR, the program's own; see
 // core/program_directory.h) holds the column names file (tables/column_names.h), and for

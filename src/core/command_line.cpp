@@ -119,17 +119,22 @@ std::string CommandFileNameOf(std::string_view arg) {
     return name;
 }
 
-enum OptionId { kHelp = 1, kVersion, kPorts, kDirectory, kVerifyJournal, kStatus, kJson };
-
-/// The Linux options. A new one is one more line here and its case in TakeDashOptions.
+/// The Linux options. A new one is one more line here and its case in TakeDashOptions (or
+/// in the table modes).
 constexpr LongOption kLinuxOptions[] = {
-    {"help", 'h', OptionArgument::None, kHelp},
-    {"version", 'V', OptionArgument::None, kVersion},
-    {"ports", 0, OptionArgument::None, kPorts},
-    {"directory", 'C', OptionArgument::Required, kDirectory},
-    {"verify-journal", 0, OptionArgument::None, kVerifyJournal},
-    {"status", 0, OptionArgument::None, kStatus},
-    {"json", 0, OptionArgument::None, kJson},
+    {"help", 'h', OptionArgument::None, static_cast<int>(LinuxOption::Help)},
+    {"version", 'V', OptionArgument::None, static_cast<int>(LinuxOption::Version)},
+    {"ports", 0, OptionArgument::None, static_cast<int>(LinuxOption::Ports)},
+    {"directory", 'C', OptionArgument::Required, static_cast<int>(LinuxOption::Directory)},
+    {"verify-journal", 0, OptionArgument::None, static_cast<int>(LinuxOption::VerifyJournal)},
+    {"status", 0, OptionArgument::None, static_cast<int>(LinuxOption::Status)},
+    {"json", 0, OptionArgument::None, static_cast<int>(LinuxOption::Json)},
+    {"export", 0, OptionArgument::None, static_cast<int>(LinuxOption::Export)},
+    {"import", 0, OptionArgument::Required, static_cast<int>(LinuxOption::Import)},
+    {"plu-sales", 0, OptionArgument::None, static_cast<int>(LinuxOption::PluSales)},
+    {"excel", 0, OptionArgument::None, static_cast<int>(LinuxOption::Excel)},
+    {"from", 0, OptionArgument::Required, static_cast<int>(LinuxOption::From)},
+    {"to", 0, OptionArgument::Required, static_cast<int>(LinuxOption::To)},
 };
 
 /// The Linux options taken out of the command line; `rest` keeps the program's name and
@@ -139,6 +144,7 @@ struct DashOptions {
     CommandLineAction mode = CommandLineAction::Run;  ///< Ports, VerifyJournal, Status
     bool json = false;
     std::optional<std::string> directory;
+    std::string tableProblem;  ///< a table mode's option outside its mode
     std::vector<std::string> rest;
 };
 
@@ -175,6 +181,11 @@ bool TakeMode(DashOptions& taken, CommandLineAction mode, std::string_view spell
     return true;
 }
 
+/// Keeps the first option of a table mode found without its mode.
+void NoteTableProblem(DashOptions& taken, const char* problem) {
+    if (taken.tableProblem.empty()) taken.tableProblem = problem;
+}
+
 /// Takes the arguments that start with "-" out of `args`. --help and --version end the
 /// reading where they stand, as in other GNU programs; so does the first error.
 DashOptions TakeDashOptions(std::span<const std::string> args) {
@@ -183,36 +194,52 @@ DashOptions TakeDashOptions(std::span<const std::string> args) {
     taken.rest.push_back(args[0]);
     ParsedArguments parsed = ParseLongOptions(args.subspan(1), kLinuxOptions);
     for (ParsedOption& option : parsed.options) {
-        switch (option.id) {
-            case kHelp:
+        switch (static_cast<LinuxOption>(option.id)) {
+            case LinuxOption::Help:
                 taken.outcome = {CommandLineAction::Help, 0, {}, {}, false};
                 return taken;
-            case kVersion:
+            case LinuxOption::Version:
                 taken.outcome = {CommandLineAction::Version, 0, {}, {}, false};
                 return taken;
-            case kPorts:
+            case LinuxOption::Ports:
                 if (!TakeMode(taken, CommandLineAction::Ports, "--ports")) return taken;
                 break;
-            case kVerifyJournal:
+            case LinuxOption::VerifyJournal:
                 if (!TakeMode(taken, CommandLineAction::VerifyJournal, "--verify-journal")) {
                     return taken;
                 }
                 break;
-            case kStatus:
+            case LinuxOption::Status:
                 if (!TakeMode(taken, CommandLineAction::Status, "--status")) return taken;
                 break;
-            case kJson:
+            case LinuxOption::Json:
                 taken.json = true;
                 break;
-            case kDirectory:
+            case LinuxOption::Directory:
                 taken.directory = std::move(option.value);
                 break;
-            default:
+            case LinuxOption::Export:
+            case LinuxOption::Import:
+            case LinuxOption::PluSales:
+                // Read before this by the table modes (app/table_modes.h), never here.
+                NoteTableProblem(taken,
+                                 "--export, --import and --plu-sales are modes of their own");
+                break;
+            case LinuxOption::Excel:
+                NoteTableProblem(taken, "--excel goes with --export");
+                break;
+            case LinuxOption::From:
+            case LinuxOption::To:
+                NoteTableProblem(taken, "--from and --to go with --plu-sales");
                 break;
         }
     }
     if (!parsed.error.empty()) {
         taken.outcome = UsageError(std::move(parsed.error));
+        return taken;
+    }
+    if (!taken.tableProblem.empty()) {
+        taken.outcome = UsageError(std::move(taken.tableProblem));
         return taken;
     }
     if (taken.json && taken.mode != CommandLineAction::Status) {
@@ -246,6 +273,10 @@ CommandLineOutcome ModeOutcome(Session& session, DashOptions& dash) {
 }
 
 }  // namespace
+
+std::span<const LongOption> LinuxOptions() {
+    return kLinuxOptions;
+}
 
 CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> allArgs) {
     DashOptions dash = TakeDashOptions(allArgs);

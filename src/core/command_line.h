@@ -11,7 +11,10 @@
 // Arguments that start with "-" are the Linux options, read as GNU getopt_long reads them
 // (core/long_options.h: "-hV", "--vers", "--directory DIR", "-CDIR", anywhere on the line):
 // -h/--help, -V/--version, --ports, -C DIR/--directory=DIR, --verify-journal FILE...,
-// --status [DIR...] with --json; "--" makes every later argument a plain one. Any other
+// --status [DIR...] with --json; "--" makes every later argument a plain one. The table
+// modes (--export, --import, --plu-sales and their --excel, --from, --to; app/table_modes.h)
+// are read before this from the same table of options, so that a shortened option means the
+// same on every command line; here they are errors. Any other
 // argument that starts with "-" is an error (UsageError: the caller prints `error` and the
 // usage on standard error and ends with exit code 2, having written nothing), and so is a
 // -C DIR or a KASKOM_DIR that names no directory.
@@ -21,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/long_options.h"
 
 namespace kaskom {
 
@@ -46,6 +51,27 @@ struct CommandLineOutcome {
     std::vector<std::string> operands;
     bool json = false;  ///< Status: "--json", the table as JSON
 };
+
+/// The ids of LinuxOptions().
+enum class LinuxOption {
+    Help = 1,
+    Version,
+    Ports,
+    Directory,
+    VerifyJournal,
+    Status,
+    Json,
+    Export,
+    Import,
+    PluSales,
+    Excel,
+    From,
+    To,
+};
+
+/// Every "-" option of kaskom, the table modes' among them: one table, as getopt_long reads
+/// a program's options from one ("--p" is ambiguous: --ports, --plu-sales).
+std::span<const LongOption> LinuxOptions();
 
 /// Exit code of a command line the program does not understand.
 inline constexpr int kUsageExitCode = 2;

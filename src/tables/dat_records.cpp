@@ -22,6 +22,14 @@ void WriteSeparator(ProgramFile& file, FieldSeparator separator) {
     }
 }
 
+void AppendSeparator(std::string& out, FieldSeparator separator) {
+    if (separator == FieldSeparator::Comma) {
+        out.push_back(',');
+    } else {
+        out.append("\r\n");
+    }
+}
+
 }  // namespace
 
 int DatReader::Get() {
@@ -133,32 +141,36 @@ bool DatReader::Next(TableRecord& record) {
 }
 
 void DatWriter::Write(const TableRecord& record) {
+    // The record's bytes are gathered and written at once: the file's byte-by-byte writes
+    // cost more than the rest of an import.
     const std::vector<TableField>& fields = table_.Fields();
-    if (pending_) WriteSeparator(file_, table_.BetweenRecords());
+    line_.clear();
+    if (pending_) AppendSeparator(line_, table_.BetweenRecords());
     pending_ = false;
     for (std::size_t i = 0; i < record.Fields.size(); ++i) {
         const TableField& field = fields[i];
         const std::string& text = record.Fields[i];
-        if (i > 0) WriteSeparator(file_, fields[i - 1].After);
+        if (i > 0) AppendSeparator(line_, fields[i - 1].After);
         switch (field.Kind) {
             case 'T':
             case 'X':
-                file_.WriteByte('"');
-                file_.Write(text);
-                file_.WriteByte('"');
+                line_.push_back('"');
+                line_.append(text);
+                line_.push_back('"');
                 break;
             case 'B':
                 for (std::size_t g = 0; g < text.size(); ++g) {
-                    if (g > 0) file_.WriteByte(',');
-                    file_.WriteByte(static_cast<std::uint8_t>(text[g]));
+                    if (g > 0) line_.push_back(',');
+                    line_.push_back(text[g]);
                 }
                 break;
             default:
-                file_.Write(text);
+                line_.append(text);
                 break;
         }
         pending_ = true;
     }
+    file_.Write(line_);
 }
 
 void DatWriter::Finish() {

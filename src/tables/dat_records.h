@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/program_file.h"
 #include "tables/column_table.h"
@@ -63,6 +64,7 @@ class DatWriter {
     const ColumnTable& table_;
     ProgramFile& file_;
     bool pending_ = false;  ///< a record was written and waits for its final separator
+    std::string line_;      ///< the record being written
 };
 
 }  // namespace kaskom

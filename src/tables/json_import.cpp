@@ -1,47 +1,21 @@
 // The JSON half of table_import.h: nlohmann's SAX parser streams the text through a handler
 // that follows where in the document it is and fills one record at a time.
+//
+// A record on a line of its own (as the export writes them) is read whole by JsonRecordLine
+// when it sits in the records array where the next record is due, and the streaming parser
+// is handed a stand-in for it: `{"":` followed by the record's own last value and what comes
+// after it. So the parser still checks the document's structure, and its errors read as they
+// would have (the text it last read is the same; byte positions count the bytes it skipped).
+// The stand-in is a complete object whose events the handler ignores.
 #include <nlohmann/json.hpp>
 
 #include "core/text_format.h"
+#include "tables/json_record_line.h"
 #include "tables/row_builder.h"
 #include "tables/table_import.h"
 
 namespace kaskom {
 namespace {
-
-/// An input iterator over a TextInput, as the parser reads its input.
-class InputIterator {
-  public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    InputIterator() = default;
-    explicit InputIterator(TextInput& in) : in_(&in) { Load(); }
-
-    const char& operator*() const { return current_; }
-    InputIterator& operator++() {
-        Load();
-        return *this;
-    }
-    bool operator==(const InputIterator& other) const { return AtEnd() == other.AtEnd(); }
-    bool operator!=(const InputIterator& other) const { return !(*this == other); }
-
-  private:
-    bool AtEnd() const { return in_ == nullptr; }
-    void Load() {
-        const int c = in_->Get();
-        if (c < 0) {
-            in_ = nullptr;
-        } else {
-            current_ = static_cast<char>(c);
-        }
-    }
-    TextInput* in_ = nullptr;
-    char current_ = 0;
-};
 
 using Json = nlohmann::json;
 
@@ -49,6 +23,29 @@ class TableHandler : public nlohmann::json_sax<Json> {
   public:
     TableHandler(const ColumnTable& table, DatWriter& writer, ImportOutcome& outcome)
         : table_(table), outcome_(outcome), builder_(table, writer, outcome) {}
+
+    /// True between two records of the records array (after its "[" or a ",").
+    bool ExpectsRecord() const {
+        return state_ == State::Records && depth_ == recordsDepth_ && skipFrom_ == 0 && !standIn_;
+    }
+    /// Takes the record `line` read; the parser is handed its stand-in next.
+    void TakeRecord(const JsonRecordLine& line) {
+        builder_.Begin(++record_);
+        guess_ = 0;
+        for (const JsonCell& cell : line.Cells()) {
+            if (const std::optional<std::size_t> column = FindColumn(cell.Key)) {
+                builder_.Set(*column, cell.Text);
+            } else {
+                builder_.Fault(cell.Key, "unknown column");
+            }
+            if (builder_.Full()) break;  // where the parser would have stopped
+        }
+        if (!builder_.Full()) builder_.End();
+        guess_ = 0;
+        standIn_ = true;
+    }
+    /// Bytes of the input the parser did not see (the records taken whole).
+    void AddSkipped(std::size_t count) { skipped_ += count; }
 
     bool null() override { return Value("null"); }
     bool boolean(bool) override { return Value("true"); }
@@ -67,7 +64,10 @@ class TableHandler : public nlohmann::json_sax<Json> {
     bool start_object(std::size_t) override {
         ++depth_;
         if (skipFrom_ != 0) return true;
-        if (state_ == State::Top && depth_ == 1) {
+        if (standIn_) {  // the record was taken whole
+            standIn_ = false;
+            skipFrom_ = depth_;
+        } else if (state_ == State::Top && depth_ == 1) {
             state_ = State::Document;
         } else if (state_ == State::Records && depth_ == recordsDepth_ + 1) {
             builder_.Begin(++record_);
@@ -110,15 +110,7 @@ class TableHandler : public nlohmann::json_sax<Json> {
     }
     bool key(string_t& name) override {
         key_ = name;
-        // Records list their keys in the same order: the column after the last one found
-        // is tried first.
-        const std::vector<Column>& columns = table_.Columns();
-        if (guess_ < columns.size() && columns[guess_].Name == name) {
-            keyColumn_ = guess_;
-        } else {
-            keyColumn_ = table_.Find(name);
-        }
-        if (keyColumn_) guess_ = *keyColumn_ + 1;
+        keyColumn_ = FindColumn(name);
         return true;
     }
     bool parse_error(std::size_t position, const std::string&,
@@ -129,7 +121,7 @@ class TableHandler : public nlohmann::json_sax<Json> {
         const std::size_t colon = what.rfind(": ");
         if (colon != std::string::npos) what = what.substr(colon + 2);
         AddFault(outcome_, record_, "",
-                 Sprintf("not JSON at byte %zu: %s", position, what.c_str()));
+                 Sprintf("not JSON at byte %zu: %s", position + skipped_, what.c_str()));
         return false;
     }
 
@@ -137,6 +129,20 @@ class TableHandler : public nlohmann::json_sax<Json> {
 
   private:
     enum class State { Top, Document, Records, Done };
+
+    /// The column `name` names. Records list their keys in the same order: the column after
+    /// the last one found is tried first.
+    std::optional<std::size_t> FindColumn(std::string_view name) {
+        const std::vector<Column>& columns = table_.Columns();
+        std::optional<std::size_t> column;
+        if (guess_ < columns.size() && columns[guess_].Name == name) {
+            column = guess_;
+        } else {
+            column = table_.Find(name);
+        }
+        if (column) guess_ = *column + 1;
+        return column;
+    }
 
     /// Skips the structure just started; inside the records it is a fault.
     void Skip(std::string_view what) {
@@ -186,7 +192,97 @@ class TableHandler : public nlohmann::json_sax<Json> {
     std::optional<std::size_t> keyColumn_;  ///< the column `key_` names
     std::size_t guess_ = 0;
     std::uint64_t record_ = 0;
+    std::size_t skipped_ = 0;
     bool sawRecords_ = false;
+    bool standIn_ = false;  ///< the next object is a record's stand-in
+};
+
+/// The input as the parser reads it: the TextInput's bytes, except that each record taken
+/// whole is replaced by its stand-in.
+class JsonSource {
+  public:
+    JsonSource(TextInput& in, TableHandler& handler) : in_(in), handler_(handler) {}
+
+    /// The next byte, -1 at the end.
+    int Next() {
+        if (standInAt_ < kStandIn.size()) {
+            const char c = kStandIn[standInAt_++];
+            if (standInAt_ == kStandIn.size()) {
+                in_.Skip(tail_);
+                handler_.AddSkipped(tail_ - kStandIn.size());
+            }
+            return c;
+        }
+        // The parser asks for the first byte of a line only between two tokens (JSON holds
+        // no raw LF in a text), so the last byte seen other than a blank ended the last token.
+        if (lineStart_) {
+            lineStart_ = false;
+            if ((last_ == ',' || last_ == '[') && handler_.ExpectsRecord() && TakeLine())
+                return Next();
+        }
+        const int c = in_.Get();
+        if (c == '\n') {
+            lineStart_ = true;
+        } else if (c > ' ') {
+            last_ = c;
+        }
+        return c;
+    }
+
+  private:
+    static constexpr std::string_view kStandIn = "{\"\":";
+
+    bool TakeLine() {
+        const std::optional<std::string_view> line = in_.PeekWholeLine();
+        if (!line || !record_.Read(*line)) return false;
+        handler_.TakeRecord(record_);
+        // The record's first key and colon are at least as long as the stand-in's.
+        tail_ = record_.TailOffset();
+        standInAt_ = 0;
+        return true;
+    }
+
+    TextInput& in_;
+    TableHandler& handler_;
+    JsonRecordLine record_;
+    std::size_t standInAt_ = kStandIn.size();  ///< the next byte of a stand-in being read
+    std::size_t tail_ = 0;                     ///< where the stand-in's record resumes
+    int last_ = 0;                             ///< the last byte read other than a blank
+    bool lineStart_ = false;
+};
+
+/// An input iterator over a JsonSource, as the parser reads its input.
+class InputIterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    InputIterator() = default;
+    explicit InputIterator(JsonSource& source) : source_(&source) { Load(); }
+
+    const char& operator*() const { return current_; }
+    InputIterator& operator++() {
+        Load();
+        return *this;
+    }
+    bool operator==(const InputIterator& other) const { return AtEnd() == other.AtEnd(); }
+    bool operator!=(const InputIterator& other) const { return !(*this == other); }
+
+  private:
+    bool AtEnd() const { return source_ == nullptr; }
+    void Load() {
+        const int c = source_->Next();
+        if (c < 0) {
+            source_ = nullptr;
+        } else {
+            current_ = static_cast<char>(c);
+        }
+    }
+    JsonSource* source_ = nullptr;
+    char current_ = 0;
 };
 
 }  // namespace
@@ -194,7 +290,8 @@ class TableHandler : public nlohmann::json_sax<Json> {
 ImportOutcome ImportJson(const ColumnTable& table, TextInput& in, DatWriter& writer) {
     ImportOutcome outcome;
     TableHandler handler(table, writer, outcome);
-    const bool parsed = Json::sax_parse(InputIterator(in), InputIterator(), &handler);
+    JsonSource source(in, handler);
+    const bool parsed = Json::sax_parse(InputIterator(source), InputIterator(), &handler);
     if (parsed && !handler.SawRecords() && outcome.Faults.empty())
         AddFault(outcome, 0, "", "no \"records\" array");
     return outcome;

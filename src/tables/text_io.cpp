@@ -14,7 +14,7 @@ constexpr std::size_t kInputBuffer = 64 * 1024;
 }  // namespace
 
 TextInput::TextInput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
-    buffer_.resize(kInputBuffer);
+    buffer_.resize(kInputBuffer + kInputPadding);
 }
 
 bool TextInput::Refill() {
@@ -25,8 +25,8 @@ bool TextInput::Refill() {
         len_ -= pos_;
         pos_ = 0;
     }
-    if (len_ == buffer_.size()) return false;
-    const ssize_t n = ReadNext(fd_, std::span(buffer_).subspan(len_));
+    if (len_ == kInputBuffer) return false;
+    const ssize_t n = ReadNext(fd_, std::span(buffer_).subspan(len_, kInputBuffer - len_));
     if (n < 0) RaiseSystemError(kErrFileOpen, 3, name_);
     if (n == 0) {
         end_ = true;
@@ -57,6 +57,12 @@ std::string_view TextInput::PeekLine() {
         if (lf != std::string_view::npos) return held.substr(0, lf);
         if (!Refill()) return std::string_view(buffer_.data() + pos_, len_ - pos_);
     }
+}
+
+std::optional<std::string_view> TextInput::PeekWholeLine() {
+    const std::string_view line = PeekLine();
+    if (pos_ + line.size() >= len_) return std::nullopt;  // no LF after it
+    return line;
 }
 
 TextOutput::TextOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {

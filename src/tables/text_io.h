@@ -4,16 +4,24 @@
 //
 // TextInput reads 64 KiB at a time and can look ahead within its buffer (Peek), so the CSV
 // reader can check what follows a character and the first line can be inspected before
-// reading starts (PeekLine). TextOutput gathers bytes and writes them in large pieces.
+// reading starts (PeekLine); a reader that takes a whole line at once looks at it with
+// PeekWholeLine and passes over it with Skip. The buffer holds kInputPadding bytes more than
+// it ever fills, so a parser that reads in wide blocks (simdjson) may read past the end of a
+// line it was shown. TextOutput gathers bytes and writes them in large pieces.
 // A failed read or write raises 30/3 or 26/4 naming the file.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kaskom {
+
+/// Readable bytes after any byte a TextInput shows (their values mean nothing).
+inline constexpr std::size_t kInputPadding = 64;
 
 class TextInput {
   public:
@@ -29,6 +37,11 @@ class TextInput {
     int Peek(std::size_t ahead = 0);
     /// The bytes up to the first LF (at most 64 KiB) without reading them.
     std::string_view PeekLine();
+    /// The bytes up to the first LF (without it) when an LF follows within 64 KiB; nothing
+    /// otherwise. kInputPadding bytes after the view may be read.
+    std::optional<std::string_view> PeekWholeLine();
+    /// Passes over `count` bytes that a Peek has shown.
+    void Skip(std::size_t count) { pos_ += count; }
     /// Bytes read so far.
     std::uint64_t Offset() const { return consumed_ + pos_; }
     const std::string& Name() const { return name_; }

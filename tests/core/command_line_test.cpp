@@ -207,6 +207,13 @@ TEST_F(CommandLineTest, EveryOptionInTheSpellingsOfGetoptLong) {
         {{"--ports", "--status"}, A::UsageError, {}, false, ""},
         {{"--verify-journal"}, A::UsageError, {}, false, ""},
         {{"-C", dir + "no-such-dir", "job"}, A::UsageError, {}, false, ""},
+        // The table modes' options share the table: a prefix of two is ambiguous, and
+        // outside their modes (which the program reads first) they are errors.
+        {{"--p"}, A::UsageError, {}, false, ""},
+        {{"--to", "2026-12-05", "job"}, A::UsageError, {}, false, ""},
+        {{"job", "--exc"}, A::UsageError, {}, false, ""},
+        {{"--import", "t.csv", "P.dat"}, A::UsageError, {}, false, ""},
+        {{"--json", "--stat", "--he"}, A::Help, {}, false, ""},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -289,6 +289,20 @@ TEST_F(KaskomBinaryTest, LinuxOptionsAndUnknownOnesWriteNothing) {
         {{"--ports", "--directory="}, "kaskom: -C : not a directory"},
         {{"job", "/mess", "--json"}, "kaskom: --json goes with --status"},
         {{"--verify-journal"}, "kaskom: --verify-journal needs one or more journal files"},
+        // The table modes read their options from the same table, the same way.
+        {{"--p"}, "kaskom: option '--p' is ambiguous; possibilities: '--ports' '--plu-sales'"},
+        {{"--export", "--ex", "P.dat"},
+         "kaskom: option '--ex' is ambiguous; possibilities: '--export' '--excel'"},
+        {{"P.dat", "--exp", "--bogus"}, "kaskom: unrecognized option '--bogus'"},
+        {{"--export=csv", "P.dat"}, "kaskom: option '--export' doesn't allow an argument"},
+        {{"P.dat", "--import"}, "kaskom: option '--import' requires an argument"},
+        {{"--plu-sales", "J.txt", "--to"}, "kaskom: option '--to' requires an argument"},
+        {{"--exp", "--imp=t.csv", "P.dat"},
+         "kaskom: --export, --import and --plu-sales exclude each other"},
+        {{"--export", "--status", "P.dat"},
+         "kaskom: --export, --import and --plu-sales exclude the other modes"},
+        {{"--from", "2026-12-05", "job"}, "kaskom: --from and --to go with --plu-sales"},
+        {{"job", "--excel"}, "kaskom: --excel goes with --export"},
     };
     for (const Case& c : errors) {
         SCOPED_TRACE(c.error);
@@ -317,6 +331,41 @@ TEST_F(KaskomBinaryTest, LinuxOptionsAndUnknownOnesWriteNothing) {
     EXPECT_EQ(journal.exitCode, 2);
     EXPECT_NE(journal.err.find("absent.txt"), std::string::npos) << journal.err;
     EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd"));
+
+    // The table modes in the spellings of getopt_long: shortened, "=" or the next argument,
+    // anywhere among the files, "--" ending the options.
+    const std::string fixtures = KASKOM_FIXTURE_DIR;
+    std::filesystem::copy_file(fixtures + "/register/11.dat", dir / "P_PLU.dat");
+    std::filesystem::copy_file(fixtures + "/register/11.fds", dir / "P_PLU.fds");
+    std::filesystem::copy_file(fixtures + "/register/11.fds", dir / "-B.fds");
+    const std::string table = Run({"-C", dir.Path().string(), "--export", "P_PLU.dat"}).out;
+    ASSERT_EQ(table.substr(0, 8), "code,g1_");
+    dir.Write("t.csv", table);
+    dir.Write("J.txt", "");
+    const struct {
+        std::vector<std::string> args;
+        const char* out;  ///< how standard output starts
+    } spellings[] = {
+        {{"--exp", "P_PLU.dat"}, "code,g1_"},
+        {{"P_PLU.dat", "--js", "--export"}, "{\"file_code\":\"11\""},
+        {{"--export", "--exc", "P_PLU.dat"},
+         "\xEF\xBB\xBF"
+         "code;g1_"},
+        {{"--imp=t.csv", "P_PLU.dat"}, ""},
+        {{"P_PLU.dat", "--im", "t.csv"}, ""},
+        {{"--import", "t.csv", "--", "-B.dat"}, ""},
+        {{"--plu", "--fr", "2026-12-05", "--to=2026-12-05", "J.txt"}, "code,name,quantity"},
+        {{"J.txt", "--plu-sales", "--json", "--from=2026-12-05"}, "{\"columns\":"},
+    };
+    for (const auto& c : spellings) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "-C" + dir.Path().string());
+        SCOPED_TRACE(args[1] + " " + args[2]);
+        const Finished run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.out)) << run.out.substr(0, 80);
+    }
+    EXPECT_EQ(dir.Read("P_PLU.dat"), dir.Read("-B.dat"));
 
     // After "--" a name that starts with "-" is a command file.
     const Finished dashed = Run({"--", "-job"});

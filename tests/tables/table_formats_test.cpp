@@ -256,6 +256,78 @@ TEST_F(ImportFaultsTest, JsonFaultsNameTheRecord) {
                                         "object - unexpected end of input; expected '}'"}));
 }
 
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// A record on a line of its own is read whole, other layouts token by token: the same table
+// in three layouts (the export's lines, CR LF line ends, each record indented so that no line
+// starts with it) gives the same faults, worded alike. "@" in a fault stands for the place of
+// the last byte of `at` in the text (counted from 1), "~" for the line end as the parser
+// shows it.
+TEST_F(ImportFaultsTest, RecordLinesReadAsAnyOtherLayout) {
+    const struct {
+        std::string text;
+        std::vector<std::string> faults;
+        std::string at;
+    } cases[] = {
+        {Replace(json, "{\"code\":\"2\",", "{\"code\":\"2\",\"size\":1,"),
+         {"t:2: column size: unknown column"},
+         ""},
+        {Replace(json, "\"price_1\":3990,", "\"price_1\":3990,\"price_1\":3990,"),
+         {"t:2: column price_1: given twice"},
+         ""},
+        {Replace(json, "\"price_1\":2490", "\"price_1\":\"24x0\""),
+         {"t:3: column price_1: not a number"},
+         ""},
+        {Replace(json, "\"g8_1\":12345", "\"g8_1\":1234567890123456789"),
+         {"t:1: column g8_1: number wider than 11 digits"},
+         ""},
+        {Replace(json, "\"name\":\"MLEKO 1L\"", "\"name\":\"MLEKO \\u0031L\""), {}, ""},
+        {Replace(json, "\n]}", "\n}}"),
+         {"t:3: not JSON at byte @: syntax error while parsing array - unexpected '}'; "
+          "expected ']'"},
+         "\n}"},
+        {Replace(json, ",\n{\"code\":\"3\"", ",\ntru,\n{\"code\":\"3\""),
+         {"t:2: not JSON at byte @: '0},~tru,'"},
+         "tru,"},
+    };
+    for (const auto& c : cases) {
+        const std::pair<const char*, std::string> layouts[] = {
+            {"lines", c.text},
+            {"crlf", ReplaceAll(c.text, "\n", "\r\n")},
+            {"indented", ReplaceAll(c.text, "\n{", "\n {")}};
+        for (const auto& [name, text] : layouts) {
+            SCOPED_TRACE(std::string(name) + ": " + (c.faults.empty() ? "" : c.faults[0]));
+            std::vector<std::string> expected = c.faults;
+            for (std::string& fault : expected) {
+                const std::string lineEnd = name == std::string("crlf") ? "\r\n" : "\n";
+                const std::string at = ReplaceAll(c.at, "\n", lineEnd);
+                fault = ReplaceAll(fault, "@", std::to_string(text.rfind(at) + at.size()));
+                fault = ReplaceAll(fault, "~", lineEnd == "\n" ? "<U+000A>" : "<U+000D><U+000A>");
+            }
+            EXPECT_EQ(Faults(text, true), expected);
+        }
+    }
+    // Reading stops at the fault limit within the record where a token-by-token read stops.
+    const std::size_t first = json.find("\n{\"code\"") + 1;
+    const std::string record = json.substr(first, json.find('}', first) + 1 - first);
+    std::string many = "[";
+    for (int i = 0; i < 150; ++i) many += (i ? ",\n" : "\n") + Replace(record, "{", "{\"size\":1,");
+    many += "\n]";
+    for (const std::string& text : {many, ReplaceAll(many, "\n{", "\n {")}) {
+        const ImportOutcome outcome = ImportText(session, dir, table, text, true, "P_PLU.dat");
+        EXPECT_EQ(outcome.Faults.size(), kMaxImportFaults);
+        EXPECT_TRUE(outcome.MoreFaults);
+        EXPECT_EQ(outcome.Records, 100u);
+        EXPECT_EQ(FaultLine("t", outcome.Faults.back()), "t:100: column size: unknown column");
+    }
+}
+
 TEST_F(ImportFaultsTest, ABareArrayOfRecordsAndAnyOrder) {
     // The records of the export in reverse order, as a bare array.
     std::vector<std::string> records;
