@@ -1,0 +1,124 @@
+#include "ui/run_status_window.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <set>
+
+#include "ui/run_status_model.h"
+#include "ui/status_directories.h"
+
+namespace kaskom {
+
+RunStatusWindow::RunStatusWindow(std::function<QString()> chooseDirectory, QWidget* parent)
+    : QDialog(parent),
+      chooseDirectory_(std::move(chooseDirectory)),
+      clock_([] { return std::time(nullptr); }),
+      model_(new RunStatusModel(this)),
+      table_(new QTableView),
+      state_(new QLabel) {
+    setWindowTitle(QStringLiteral("Stav posledních běhů"));
+    table_->setModel(model_);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->hide();
+
+    auto* buttons = new QDialogButtonBox;
+    auto* refresh = buttons->addButton(QStringLiteral("&Obnovit"), QDialogButtonBox::ActionRole);
+    auto* add =
+        buttons->addButton(QStringLiteral("&Přidat adresář…"), QDialogButtonBox::ActionRole);
+    auto* remove = buttons->addButton(QStringLiteral("O&debrat"), QDialogButtonBox::ActionRole);
+    auto* close = buttons->addButton(QDialogButtonBox::Close);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    add->setObjectName(QStringLiteral("addDirectory"));
+    remove->setObjectName(QStringLiteral("removeDirectory"));
+    for (QPushButton* button : {refresh, add, remove}) button->setAutoDefault(false);
+    connect(refresh, &QPushButton::clicked, this, &RunStatusWindow::Refresh);
+    connect(add, &QPushButton::clicked, this, &RunStatusWindow::AddDirectory);
+    connect(remove, &QPushButton::clicked, this, &RunStatusWindow::RemoveSelected);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this,
+            &RunStatusWindow::Refresh);
+    connect(new QShortcut(QKeySequence::Delete, table_), &QShortcut::activated, this,
+            &RunStatusWindow::RemoveSelected);
+    const auto updateRemove = [this, remove] {
+        remove->setEnabled(table_->selectionModel()->hasSelection());
+    };
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, updateRemove);
+    connect(model_, &QAbstractItemModel::modelReset, this, updateRemove);
+    updateRemove();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_, 1);
+    layout->addWidget(state_);
+    layout->addWidget(buttons);
+    resize(960, 320);
+}
+
+RunStatusWindow::~RunStatusWindow() = default;
+
+void RunStatusWindow::Refresh() {
+    const int generation = ++generation_;
+    const QStringList remembered = RememberedDirectories();
+    std::vector<QString> directories(remembered.begin(), remembered.end());
+    const std::time_t now = clock_();
+    state_->setText(QStringLiteral("Čtu adresáře…"));
+    // The result comes back to the GUI thread through the application's event queue, and
+    // only while this window lives (checked there, where it would be destroyed).
+    QThreadPool::globalInstance()->start([directories = std::move(directories), now, generation,
+                                          this, alive = std::weak_ptr<int>(alive_)] {
+        auto lines =
+            std::make_shared<std::vector<RunStatusLine>>(ReadRunStatusLines(directories, now));
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, alive, generation, lines] {
+                if (alive.lock()) Show(generation, std::move(*lines));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RunStatusWindow::Show(int generation, std::vector<RunStatusLine> lines) {
+    if (generation != generation_) return;  // a newer read is on its way
+    // A directory removed while this read ran stays gone.
+    const QStringList remembered = RememberedDirectories();
+    std::erase_if(lines,
+                  [&](const RunStatusLine& line) { return !remembered.contains(line.directory); });
+    model_->SetRows(std::move(lines));
+    table_->resizeColumnsToContents();
+    state_->setText(QStringLiteral("Přečteno v %1 (jen čtení: běh v adresáři se nečeká ani neruší)")
+                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
+    emit Refreshed();
+}
+
+void RunStatusWindow::AddDirectory() {
+    const QString directory = chooseDirectory_();
+    if (directory.isEmpty()) return;
+    RememberDirectory(directory);
+    Refresh();
+}
+
+void RunStatusWindow::RemoveSelected() {
+    std::set<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedIndexes()) {
+        rows.insert(index.row());
+    }
+    QStringList gone;
+    for (const int row : rows) gone.append(model_->Line(row).directory);
+    for (const QString& directory : gone) {
+        ForgetDirectory(directory);
+        model_->RemoveDirectory(directory);
+    }
+}
+
+}  // namespace kaskom
