@@ -7,14 +7,17 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "ui/run_status_model.h"
 #include "ui/status_directories.h"
+#include "ui/window_placement.h"
 
 namespace kaskom {
 
@@ -95,10 +98,29 @@ void RunStatusWindow::Show(int generation, std::vector<RunStatusLine> lines) {
     std::erase_if(lines,
                   [&](const RunStatusLine& line) { return !remembered.contains(line.directory); });
     model_->SetRows(std::move(lines));
-    table_->resizeColumnsToContents();
+    WidenToTable();
     state_->setText(QStringLiteral("Přečteno v %1 (jen čtení: běh v adresáři se nečeká ani neruší)")
                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
     emit Refreshed();
+}
+
+void RunStatusWindow::WidenToTable() {
+    // The outcome, the last column, says most: the window grows until every column shows
+    // whole, as far as the screen has room; the user's wider window stays as it is.
+    QHeaderView& header = *table_->horizontalHeader();
+    // Measured without the stretch, which would give the last column the rest of the width.
+    header.setStretchLastSection(false);
+    table_->resizeColumnsToContents();
+    int wanted = width() - table_->viewport()->width();
+    for (int column = 0; column < header.count(); ++column) wanted += header.sectionSize(column);
+    header.setStretchLastSection(true);
+    const QRect room = screen()->availableGeometry();
+    const int widened = std::min(wanted + kFrameBorderAllowance * 2, room.width());
+    if (widened <= width()) return;
+    resize(widened, height());
+    if (frameGeometry().right() > room.right() || x() < room.left()) {
+        move(room.left() + (room.width() - frameGeometry().width()) / 2, y());
+    }
 }
 
 void RunStatusWindow::AddDirectory() {

@@ -53,6 +53,9 @@ class RunStatusWindow : public QDialog {
 
   private:
     void Show(int generation, std::vector<RunStatusLine> lines);
+    /// Sizes the columns to their cells and grows the window until they show whole, within
+    /// the screen.
+    void WidenToTable();
 
     std::function<QString()> chooseDirectory_;
     std::function<std::time_t()> clock_;
