@@ -1,11 +1,12 @@
 #include "ui/run_status_window.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -13,6 +14,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <set>
 
 #include "ui/run_status_model.h"
@@ -76,18 +78,31 @@ void RunStatusWindow::Refresh() {
     std::vector<QString> directories(remembered.begin(), remembered.end());
     const std::time_t now = clock_();
     state_->setText(QStringLiteral("Čtu adresáře…"));
-    // The result comes back to the GUI thread through the application's event queue, and
-    // only while this window lives (checked there, where it would be destroyed).
-    QThreadPool::globalInstance()->start([directories = std::move(directories), now, generation,
-                                          this, alive = std::weak_ptr<int>(alive_)] {
-        auto lines =
-            std::make_shared<std::vector<RunStatusLine>>(ReadRunStatusLines(directories, now));
-        QMetaObject::invokeMethod(
-            qApp,
-            [this, alive, generation, lines] {
-                if (alive.lock()) Show(generation, std::move(*lines));
-            },
-            Qt::QueuedConnection);
+    // The pool's thread hands its rows over through a promise; the watcher, a child of this
+    // window, brings them to the GUI thread, and goes with the window: a read that ends
+    // later is dropped with it.
+    using Lines = std::vector<RunStatusLine>;
+    auto promise = std::make_shared<QPromise<Lines>>();
+    auto* watcher = new QFutureWatcher<Lines>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        QFuture<Lines> future = watcher->future();
+        if (future.resultCount() == 0) {
+            if (generation == generation_)
+                state_->setText(QStringLiteral("Adresáře se nepodařilo přečíst."));
+            return;
+        }
+        Show(generation, future.takeResult());
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, directories = std::move(directories), now] {
+        promise->start();
+        try {
+            promise->addResult(ReadRunStatusLines(directories, now));
+        } catch (const std::exception&) {
+            // Out of memory: the window says that the directories could not be read.
+        }
+        promise->finish();
     });
 }
 

@@ -18,7 +18,7 @@
 #include <QString>
 #include <ctime>
 #include <functional>
-#include <memory>
+#include <vector>
 
 class QLabel;
 class QTableView;
@@ -63,8 +63,6 @@ class RunStatusWindow : public QDialog {
     QTableView* table_;
     QLabel* state_;
     int generation_ = 0;  ///< the number of the newest read
-    /// A read's result is shown only while this lives (GUI thread only).
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace kaskom
