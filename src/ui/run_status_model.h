@@ -7,7 +7,7 @@
 // answer, a directory that cannot be read) has a red background and a stop sign beside
 // its outcome; a last run that succeeded reads green. Read-only; GUI thread only.
 //
-//   model.SetRows(RunStatusLinesOf(ReadRunStatus(dir) ..., std::time(nullptr)));
+//   model.SetRows(ReadRunStatusLines(directories, std::time(nullptr)));   // off the GUI thread
 #pragma once
 
 #include <QAbstractTableModel>

@@ -88,8 +88,9 @@ void RunStatusWindow::Refresh() {
         watcher->deleteLater();
         QFuture<Lines> future = watcher->future();
         if (future.resultCount() == 0) {
-            if (generation == generation_)
+            if (generation == generation_) {
                 state_->setText(QStringLiteral("Adresáře se nepodařilo přečíst."));
+            }
             return;
         }
         Show(generation, future.takeResult());
@@ -114,7 +115,7 @@ void RunStatusWindow::Show(int generation, std::vector<RunStatusLine> lines) {
                   [&](const RunStatusLine& line) { return !remembered.contains(line.directory); });
     model_->SetRows(std::move(lines));
     WidenToTable();
-    state_->setText(QStringLiteral("Přečteno v %1 (jen čtení: běh v adresáři se nečeká ani neruší)")
+    state_->setText(QStringLiteral("Přečteno v %1. Adresáře se jen čtou, bez zámků.")
                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
     emit Refreshed();
 }
