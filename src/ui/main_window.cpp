@@ -112,6 +112,8 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // Its reader posts through this window: it stops while the window is whole.
+    delete runStatus_.data();
     output_.SetOwner(nullptr);
 }
 
@@ -395,7 +397,7 @@ RunStatusWindow* MainWindow::ShowRunStatus() {
                                {},
                                {}});
             },
-            this);
+            [this](std::function<void()> work) { Post(std::move(work)); }, this);
     }
     runStatus_->show();
     runStatus_->raise();

@@ -1,10 +1,9 @@
 #include "ui/run_status_model.h"
 
-#include <QApplication>
 #include <QColor>
-#include <QFile>
 #include <QFont>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <array>
 
 namespace kaskom {
@@ -17,18 +16,25 @@ constexpr int kOutcomeColumn = static_cast<int>(kStatusColumns.size()) - 1;
 
 }  // namespace
 
-std::vector<RunStatusLine> ReadRunStatusLines(std::span<const QString> directories,
-                                              std::time_t now) {
-    std::vector<RunStatusLine> lines;
-    lines.reserve(directories.size());
-    for (const QString& directory : directories) {
-        DirectoryStatus status = ReadRunStatus(QFile::encodeName(directory).toStdString());
-        // The cell shows the directory as the list names it, not its file-system bytes.
-        status.directory = directory.toStdString();
-        lines.push_back(
-            {directory, StatusRowOf(status, now), status.outcome, LastRunFailed(status)});
-    }
-    return lines;
+QIcon FailedMark() {
+    // Drawn here rather than taken from the style: the style scales its large images on
+    // Qt's thread pool, which the window's tests would see as other threads' work.
+    QPixmap mark(16, 16);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 0, 0));
+    painter.drawEllipse(QRectF(1, 1, 14, 14));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(4, 7, 8, 2));
+    return QIcon(mark);
+}
+
+RunStatusLine RunStatusLineOf(const QString& directory, DirectoryStatus status, std::time_t now) {
+    // The cell shows the directory as the list names it, not its file-system bytes.
+    status.directory = directory.toStdString();
+    return {directory, StatusRowOf(status, now), status.outcome, LastRunFailed(status)};
 }
 
 void RunStatusModel::SetRows(std::vector<RunStatusLine> rows) {
@@ -79,7 +85,7 @@ QVariant RunStatusModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::DecorationRole:
             if (!outcome || !line.failed) return {};
-            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+            return failedMark_;
         default:
             return {};
     }

@@ -4,16 +4,16 @@
 // directory, its last run's time, the command files whose log holds it, the age of each
 // command file's last good run and the outcome with the error's text. The headings are the
 // window's own (Czech). A row whose last run failed (a failure, a register that did not
-// answer, a directory that cannot be read) has a red background and a stop sign beside
+// answer, a directory that cannot be read) has a red background and a red mark beside
 // its outcome; a last run that succeeded reads green. Read-only; GUI thread only.
 //
-//   model.SetRows(ReadRunStatusLines(directories, std::time(nullptr)));   // off the GUI thread
+//   model.SetRows({RunStatusLineOf(directory, status, std::time(nullptr))});
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QString>
 #include <ctime>
-#include <span>
 #include <vector>
 
 #include "app/run_status.h"
@@ -29,9 +29,11 @@ struct RunStatusLine {
     bool failed = false;  ///< LastRunFailed
 };
 
-/// Reads `directories` (paths as the list keeps them) at `now`: runs off the GUI thread.
-std::vector<RunStatusLine> ReadRunStatusLines(std::span<const QString> directories,
-                                              std::time_t now);
+/// The row of `status`, read from `directory` (a path as the list keeps it), at `now`.
+RunStatusLine RunStatusLineOf(const QString& directory, DirectoryStatus status, std::time_t now);
+
+/// The mark beside a failed outcome: a red disk with a white bar (GUI thread).
+QIcon FailedMark();
 
 class RunStatusModel : public QAbstractTableModel {
     Q_OBJECT
@@ -51,6 +53,7 @@ class RunStatusModel : public QAbstractTableModel {
 
   private:
     std::vector<RunStatusLine> rows_;
+    QIcon failedMark_ = FailedMark();
 };
 
 }  // namespace kaskom

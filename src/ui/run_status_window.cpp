@@ -2,34 +2,42 @@
 
 #include <QDateTime>
 #include <QDialogButtonBox>
-#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QPromise>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableView>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 #include <set>
 
 #include "ui/run_status_model.h"
+#include "ui/run_status_reader.h"
 #include "ui/status_directories.h"
 #include "ui/window_placement.h"
 
 namespace kaskom {
 
-RunStatusWindow::RunStatusWindow(std::function<QString()> chooseDirectory, QWidget* parent)
+RunStatusWindow::RunStatusWindow(std::function<QString()> chooseDirectory, Poster post,
+                                 QWidget* parent)
     : QDialog(parent),
       chooseDirectory_(std::move(chooseDirectory)),
       clock_([] { return std::time(nullptr); }),
       model_(new RunStatusModel(this)),
       table_(new QTableView),
-      state_(new QLabel) {
+      state_(new QLabel),
+      reader_(std::make_unique<RunStatusReader>(
+          [this, post = std::move(post), alive = std::weak_ptr<int>(alive_)](
+              int generation, std::vector<ReadDirectory> read) {
+              // On the reader's thread: what was read goes to the GUI thread, and is shown
+              // there only while this window lives.
+              auto shared = std::make_shared<std::vector<ReadDirectory>>(std::move(read));
+              post([this, alive, generation, shared] {
+                  if (alive.lock()) Show(generation, std::move(*shared));
+              });
+          })) {
     setWindowTitle(QStringLiteral("Stav posledních běhů"));
     table_->setModel(model_);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,43 +84,20 @@ void RunStatusWindow::Refresh() {
     const int generation = ++generation_;
     const QStringList remembered = RememberedDirectories();
     std::vector<QString> directories(remembered.begin(), remembered.end());
-    const std::time_t now = clock_();
     state_->setText(QStringLiteral("Čtu adresáře…"));
-    // The pool's thread hands its rows over through a promise; the watcher, a child of this
-    // window, brings them to the GUI thread, and goes with the window: a read that ends
-    // later is dropped with it.
-    using Lines = std::vector<RunStatusLine>;
-    auto promise = std::make_shared<QPromise<Lines>>();
-    auto* watcher = new QFutureWatcher<Lines>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        QFuture<Lines> future = watcher->future();
-        if (future.resultCount() == 0) {
-            if (generation == generation_) {
-                state_->setText(QStringLiteral("Adresáře se nepodařilo přečíst."));
-            }
-            return;
-        }
-        Show(generation, future.takeResult());
-    });
-    watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, directories = std::move(directories), now] {
-        promise->start();
-        try {
-            promise->addResult(ReadRunStatusLines(directories, now));
-        } catch (const std::exception&) {
-            // Out of memory: the window says that the directories could not be read.
-        }
-        promise->finish();
-    });
+    reader_->Request(generation, std::move(directories));
 }
 
-void RunStatusWindow::Show(int generation, std::vector<RunStatusLine> lines) {
+void RunStatusWindow::Show(int generation, std::vector<ReadDirectory> read) {
     if (generation != generation_) return;  // a newer read is on its way
     // A directory removed while this read ran stays gone.
     const QStringList remembered = RememberedDirectories();
-    std::erase_if(lines,
-                  [&](const RunStatusLine& line) { return !remembered.contains(line.directory); });
+    const std::time_t now = clock_();
+    std::vector<RunStatusLine> lines;
+    for (ReadDirectory& directory : read) {
+        if (!remembered.contains(directory.directory)) continue;
+        lines.push_back(RunStatusLineOf(directory.directory, std::move(directory.status), now));
+    }
     model_->SetRows(std::move(lines));
     WidenToTable();
     state_->setText(QStringLiteral("Přečteno v %1. Adresáře se jen čtou, bez zámků.")

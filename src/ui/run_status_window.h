@@ -5,11 +5,13 @@
 // row per remembered directory (status_directories.h, run_status_model.h). "Obnovit" (F5)
 // reads the directories again, "Přidat adresář…" asks for one and puts it first,
 // "Odebrat" (Del) forgets the selected ones. The directories are only read, never locked
-// or written, and the reading runs on Qt's thread pool: the window's thread never waits for
-// a directory, however large its logs. A read that a newer one overtook, or that ends after
-// the window has gone, is dropped. Refreshed is emitted when the table shows a read.
+// or written, and the reading runs on a thread of the window's own (run_status_reader.h):
+// the window's thread never waits for a directory, however large its logs. The rows come
+// back through `post`, which runs work on the GUI thread (MainWindow::Post). A read that a
+// newer one overtook, or that ends after the window has gone, is dropped. Refreshed is
+// emitted when the table shows a read.
 //
-//   auto* status = new RunStatusWindow(chooseDirectory, mainWindow);
+//   auto* status = new RunStatusWindow(chooseDirectory, post, mainWindow);
 //   status->show();
 //   status->Refresh();
 #pragma once
@@ -18,6 +20,7 @@
 #include <QString>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -26,14 +29,19 @@ class QTableView;
 namespace kaskom {
 
 class RunStatusModel;
-struct RunStatusLine;
+class RunStatusReader;
+struct ReadDirectory;
 
 class RunStatusWindow : public QDialog {
     Q_OBJECT
 
   public:
-    /// `chooseDirectory` asks the user for a directory (empty: cancelled).
-    RunStatusWindow(std::function<QString()> chooseDirectory, QWidget* parent);
+    /// Runs work on the GUI thread, from any thread, without waiting.
+    using Poster = std::function<void(std::function<void()>)>;
+
+    /// `chooseDirectory` asks the user for a directory (empty: cancelled). The window must
+    /// go before what `post` uses.
+    RunStatusWindow(std::function<QString()> chooseDirectory, Poster post, QWidget* parent);
     ~RunStatusWindow() override;
 
     /// Reads the remembered directories again, off the GUI thread.
@@ -52,7 +60,7 @@ class RunStatusWindow : public QDialog {
     void Refreshed();
 
   private:
-    void Show(int generation, std::vector<RunStatusLine> lines);
+    void Show(int generation, std::vector<ReadDirectory> read);
     /// Sizes the columns to their cells and grows the window until they show whole, within
     /// the screen.
     void WidenToTable();
@@ -63,6 +71,9 @@ class RunStatusWindow : public QDialog {
     QTableView* table_;
     QLabel* state_;
     int generation_ = 0;  ///< the number of the newest read
+    /// A read's rows are shown only while this lives (GUI thread only).
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::unique_ptr<RunStatusReader> reader_;  ///< last: stopped before the rest goes
 };
 
 }  // namespace kaskom
