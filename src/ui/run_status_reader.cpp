@@ -1,7 +1,5 @@
 #include "ui/run_status_reader.h"
 
-#include <QFile>
-
 namespace kaskom {
 
 RunStatusReader::RunStatusReader(Deliver deliver)
@@ -53,7 +51,8 @@ std::optional<std::vector<ReadDirectory>> RunStatusReader::Read(const Work& work
             const std::lock_guard lock(mutex_);
             if (stopping_) return std::nullopt;
         }
-        read.push_back({directory, ReadRunStatus(QFile::encodeName(directory).toStdString())});
+        // Qt 6 names files in UTF-8 on Linux, as toStdString gives them.
+        read.push_back({directory, ReadRunStatus(directory.toStdString())});
     }
     return read;
 }
