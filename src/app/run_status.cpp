@@ -105,25 +105,53 @@ struct LogSummary {
     std::map<std::string, LogTime, std::less<>> lastSuccess;
 };
 
-/// Reads a log line by line, keeping only its summary; a line that does not parse (one
-/// being written) is left out.
+/// Hands each whole line of `path` (without its "\n") to `take`. A line longer than
+/// kLongestLogLine is passed over without being kept and a last line without its line end
+/// (one being written) is left out, so memory stays at one chunk and one line whatever the
+/// file holds.
+template <typename Take>
+void ForEachLine(const fs::path& path, Take take) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> chunk(kChunk);
+    std::string line;
+    bool overlong = false;
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::string_view data(chunk.data(),
+                              static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        while (!data.empty()) {
+            const auto end = data.find('\n');
+            const std::string_view piece = data.substr(0, end);
+            if (!overlong && line.size() + piece.size() > kLongestLogLine) {
+                overlong = true;
+                line.clear();
+            }
+            if (!overlong) line.append(piece);
+            if (end == std::string_view::npos) break;
+            if (!overlong) take(line);
+            line.clear();
+            overlong = false;
+            data.remove_prefix(end + 1);
+        }
+    }
+}
+
+/// Reads a log line by line, keeping only its summary; a line that does not parse is left
+/// out.
 LogSummary ReadLog(const fs::path& path) {
     LogSummary summary;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (in.eof()) break;  // no line end yet: still being written
-        if (line.size() > kLongestLogLine) continue;
+    ForEachLine(path, [&summary](std::string& line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         auto parsed = ParseLogLine(line);
-        if (!parsed) continue;
+        if (!parsed) return;
         if (parsed->errorCode == 0 && (summary.lastSuccess.size() < kMostCommands ||
                                        summary.lastSuccess.contains(parsed->command))) {
             LogTime& when = summary.lastSuccess[parsed->command];
             when = std::max(when, parsed->when);
         }
         if (!summary.newest || summary.newest->when <= parsed->when) summary.newest = parsed;
-    }
+    });
     return summary;
 }
 

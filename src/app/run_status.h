@@ -7,7 +7,8 @@
 // for each command file (*.cmd) the time of its last good run: the newest success line of
 // its last command in its log. A directory is only read, never locked or written, so a run
 // going on there is neither waited for nor disturbed; a line being appended at that moment
-// is skipped until it is whole.
+// is skipped until it is whole. A log is read once, front to back, in bounded memory: a line
+// longer than any log line of ours is passed over, whatever the file holds.
 //
 //   const DirectoryStatus status = ReadRunStatus("/var/lib/kaskom");
 //   if (status.outcome != RunOutcome::Succeeded) ...

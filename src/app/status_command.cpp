@@ -139,12 +139,22 @@ std::string AgeText(std::time_t seconds) {
     return Sprintf("%lld min", minutes);
 }
 
+StatusRow StatusRowOf(const DirectoryStatus& status, std::time_t now) {
+    return {status.directory, status.lastRun ? status.lastRun->when.Text() : "-",
+            CommandFilesText(status), LastGoodText(status, now), OutcomeText(status)};
+}
+
+bool LastRunFailed(const DirectoryStatus& status) {
+    return status.outcome == RunOutcome::Failed || status.outcome == RunOutcome::RegisterSilent ||
+           status.outcome == RunOutcome::Unreadable;
+}
+
 std::string StatusTable(std::span<const DirectoryStatus> directories, std::time_t now) {
     using Row = std::vector<std::string>;
-    std::vector<Row> rows = {{"DIRECTORY", "LAST RUN", "COMMAND FILE", "LAST GOOD RUN", "OUTCOME"}};
+    std::vector<Row> rows = {Row(kStatusColumns.begin(), kStatusColumns.end())};
     for (const DirectoryStatus& status : directories) {
-        rows.push_back({status.directory, status.lastRun ? status.lastRun->when.Text() : "-",
-                        CommandFilesText(status), LastGoodText(status, now), OutcomeText(status)});
+        const StatusRow cells = StatusRowOf(status, now);
+        rows.emplace_back(cells.begin(), cells.end());
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const Row& row : rows) {

@@ -9,15 +9,30 @@
 // run, without status files or unreadable).
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/run_status.h"
 
 namespace kaskom {
+
+/// The table's columns, in order, as its heading line names them.
+inline constexpr std::array<std::string_view, 5> kStatusColumns = {
+    "DIRECTORY", "LAST RUN", "COMMAND FILE", "LAST GOOD RUN", "OUTCOME"};
+
+/// One directory's cells in the order of kStatusColumns, as the table prints them (the
+/// window shows the same cells).
+using StatusRow = std::array<std::string, kStatusColumns.size()>;
+StatusRow StatusRowOf(const DirectoryStatus& status, std::time_t now);
+
+/// True when the directory's last run is known not to have succeeded (a failure, a register
+/// that did not answer, a directory that cannot be read); never run is no failure.
+bool LastRunFailed(const DirectoryStatus& status);
 
 /// The table: a heading line, then one line per directory.
 std::string StatusTable(std::span<const DirectoryStatus> directories, std::time_t now);

@@ -13,6 +13,7 @@
 #include "ui/find_dialog.h"
 #include "ui/main_window.h"
 #include "ui/qt_output.h"
+#include "ui/save_question.h"
 #include "ui/terminal_view.h"
 #include "ui/window_texts.h"
 
@@ -32,17 +33,7 @@ QString NameOf(const QString& path) {
 
 bool MainWindow::AskToSave() {
     if (!lower_->document()->isModified()) return true;
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kWindowTitle),
-                    QString::fromUtf8(kSaveQuestion).arg(NameOf(currentFile_)),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    switch (box.exec()) {
-        case QMessageBox::Yes:
-            return Save();  // a failed save counts as Cancel
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
-    }
+    return AskToSaveChanges(this, NameOf(currentFile_), [this] { return Save(); });
 }
 
 void MainWindow::ShowSplit(bool split) {

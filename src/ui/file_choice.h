@@ -14,7 +14,7 @@ namespace kaskom {
 
 /// What a file chooser is asked for.
 struct FileChoice {
-    enum Kind { Open, Save } kind = Open;
+    enum Kind { Open, Save, Directory } kind = Open;  ///< Directory: an existing directory
     QString title;
     QString directory;
     QString filters;  ///< Qt's filter syntax, ";;" between filters

@@ -66,6 +66,8 @@ OKNO
   Ctrl+K spustí naposledy vybraný. Menu Akce přepisuje port, rychlost a terminál ve všech
   příkazových souborech a hledá pokladnu. Příkazové soubory se spouštějí jen z adresáře
   programu; Soubor > Otevři adresář programu ho ukáže ve správci souborů.
+  Soubor > Stav běhů v adresářích ukáže poslední běh v každém adresáři, ve kterém okno
+  běželo nebo který do tabulky přidáte (totéž jako kaskom --status).
 
 LINUX
   Port COMn z hlavičky příkazového souboru je zařízení, hledané v tomto pořadí:

@@ -24,6 +24,8 @@
 #include "ui/progress_tray.h"
 #include "ui/qt_output.h"
 #include "ui/qt_utility_dialogs.h"
+#include "ui/run_status_window.h"
+#include "ui/status_directories.h"
 #include "ui/table_windows.h"
 #include "ui/terminal_view.h"
 #include "ui/window_placement.h"
@@ -42,8 +44,10 @@ QString DefaultChooser(QWidget* parent, const FileChoice& choice) {
     QFileDialog dialog(parent, title, choice.directory, choice.filters);
     dialog.setAcceptMode(choice.kind == FileChoice::Save ? QFileDialog::AcceptSave
                                                          : QFileDialog::AcceptOpen);
-    dialog.setFileMode(choice.kind == FileChoice::Save ? QFileDialog::AnyFile
-                                                       : QFileDialog::ExistingFile);
+    dialog.setFileMode(choice.kind == FileChoice::Save        ? QFileDialog::AnyFile
+                       : choice.kind == FileChoice::Directory ? QFileDialog::Directory
+                                                              : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ShowDirsOnly, choice.kind == FileChoice::Directory);
     if (!choice.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(choice.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     if (choice.chosenFilter != nullptr) *choice.chosenFilter = dialog.selectedNameFilter();
@@ -103,9 +107,13 @@ MainWindow::MainWindow(Session& session, QtOutput& output, QWidget* parent)
     const QSize wanted(terminal_->sizeHint().width() + 24, terminal_->sizeHint().height() * 2 + 60);
     FitWindow(*this, screen()->availableGeometry(), wanted);
     lower_->setFocus();
+    // The directory's last runs are offered in the run-status window from now on.
+    RememberDirectory(ProgramDirectory());
 }
 
 MainWindow::~MainWindow() {
+    // Its reader posts through this window: it stops while the window is whole.
+    delete runStatus_.data();
     output_.SetOwner(nullptr);
 }
 
@@ -148,6 +156,8 @@ void MainWindow::BuildFileMenu() {
     connect(recent, &QMenu::aboutToShow, this, [this, recent] { tables_->FillRecentMenu(recent); });
     AddAction(menu, "openProgramDir", QStringLiteral("Otevři &adresář programu"),
               [this] { OpenProgramDirectory(); });
+    AddAction(menu, "runStatus", QStringLiteral("&Stav běhů v adresářích…"),
+              [this] { ShowRunStatus(); });
     AddAction(
         menu, "save", QStringLiteral("Ulož\tCtrl+S"), [this] { Save(); },
         QKeySequence(QStringLiteral("Ctrl+S")));
@@ -260,6 +270,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (findDialog_) findDialog_->close();
+    if (runStatus_) runStatus_->close();
     event->accept();
     if (const std::optional<int> code = session_.exit.Code()) {
         // The run was over already and the save question kept the window open.
@@ -374,6 +385,25 @@ void MainWindow::JobEnded(int serial, JobOutcome outcome) {
 void MainWindow::ReportCancelled(JobOutcome outcome) {
     output_.PrintStatus(kJobCancelled, false);
     output_.PrintStatus(outcome.workKept ? kCancelKeptWork : kCancelKeptFiles, false);
+}
+
+RunStatusWindow* MainWindow::ShowRunStatus() {
+    if (!runStatus_) {
+        runStatus_ = new RunStatusWindow(
+            [this] {
+                return Choose({FileChoice::Directory,
+                               QStringLiteral("Přidat adresář"),
+                               ProgramDirectory(),
+                               {},
+                               {}});
+            },
+            [this](std::function<void()> work) { Post(std::move(work)); }, this);
+    }
+    runStatus_->show();
+    runStatus_->raise();
+    runStatus_->activateWindow();
+    runStatus_->Refresh();
+    return runStatus_;
 }
 
 void MainWindow::Guarded(const std::function<void()>& action) {

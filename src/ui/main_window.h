@@ -38,6 +38,7 @@ class JobBar;
 struct UnsavableChar;
 class QtOutput;
 class QtUtilityDialogs;
+class RunStatusWindow;
 struct UtilityContext;
 class TerminalView;
 class TableWindow;
@@ -51,10 +52,11 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     /// The action of a menu entry by its name ("new", "open", "save", "saveAs", "print",
-    /// "openProgramDir", "quit", "undo", "cut", "copy", "paste", "delete", "selectAll", "find",
-    /// "findNext", "replace", "font", "run", "communicate", "openAndCommunicate", "setPort",
-    /// "setSpeed", "setTerminal", "dateTime", "logo1", "logo2", "verifyJournal", "analyzePlu",
-    /// "regeneratePlu", "findTerminal1", "findTerminals10", "help", "about").
+    /// "openProgramDir", "runStatus", "quit", "undo", "cut", "copy", "paste", "delete",
+    /// "selectAll", "find", "findNext", "replace", "font", "run", "communicate",
+    /// "openAndCommunicate", "setPort", "setSpeed", "setTerminal", "dateTime", "logo1", "logo2",
+    /// "verifyJournal", "analyzePlu", "regeneratePlu", "findTerminal1", "findTerminals10", "help",
+    /// "about").
     QAction* Action(const QString& name) const;
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
@@ -87,6 +89,9 @@ class MainWindow : public QMainWindow {
     /// Opens `path` as a table ("Tabulka"); null (after a box) when it is not one.
     TableWindow* OpenTable(const QString& path);
     TableWindows& Tables() const { return *tables_; }
+    /// Shows the last runs in the remembered program directories ("Soubor › Stav běhů v
+    /// adresářích…"), reading them afresh; one window, raised when it is open already.
+    RunStatusWindow* ShowRunStatus();
     /// The data file the window offers to open as a table after a download (empty: none).
     QString OfferedTable() const { return offeredTable_; }
     /// "Text nenalezen!" searches with the dialog's text, as its buttons do.
@@ -180,6 +185,7 @@ class MainWindow : public QMainWindow {
     QString currentFile_;
     QString searchText_;
     QPointer<FindDialog> findDialog_;
+    QPointer<RunStatusWindow> runStatus_;
     std::unique_ptr<QtUtilityDialogs> dialogs_;
     std::unique_ptr<UtilityContext> utilities_;
     std::unique_ptr<TableWindows> tables_;

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -24,6 +23,7 @@
 #include "ui/main_window.h"
 #include "ui/progress_tray.h"
 #include "ui/qt_output.h"
+#include "ui/save_question.h"
 #include "ui/table_model.h"
 #include "ui/table_view.h"
 #include "ui/window_placement.h"
@@ -319,17 +319,7 @@ void TableWindow::closeEvent(QCloseEvent* event) {
 
 bool TableWindow::AskToSave() {
     if (undo_.isClean()) return true;
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kWindowTitle),
-                    QString::fromUtf8(kSaveQuestion).arg(QFileInfo(Path()).fileName()),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    switch (box.exec()) {
-        case QMessageBox::Yes:
-            return Save();  // a failed save counts as Cancel
-        case QMessageBox::No:
-            return true;
-        default:
-            return false;
-    }
+    return AskToSaveChanges(this, QFileInfo(Path()).fileName(), [this] { return Save(); });
 }
 
 }  // namespace kaskom

@@ -160,6 +160,27 @@ TEST_F(StatusCommandTest, ReadsWithoutWritingOrLocking) {
     EXPECT_EQ(StatusExitCode(std::span(&missing, 1)), 1);
 }
 
+TEST(LogLines, OverlongLinesArePassedOverAndLinesAcrossReadsKept) {
+    // Lines too long for a log line of ours are skipped, even when they would parse (a later
+    // time than every good line); the line after them straddles the reader's 64 KiB
+    // chunks; the last one is still being written.
+    const std::string longLine = "05-12-2026,03:00,00,000001,/10-00/" + std::string(100000, 'x');
+    const std::string goodLine = "05-12-2026,02:31,38,000001,/10-00/;1,0002\r\n";
+    std::string log = longLine + ";1,0000\r\n";
+    log += std::string(131072 - 10 - log.size() - 1, 'y') + "\n";
+    ASSERT_EQ(log.size(), 131072u - 10);
+    log += goodLine + "06-12-2026,02:31,00,000001,/10-00/;1,0";
+    test::TempDir dir;
+    test::WriteFile(dir / "era.log", log);
+    test::WriteFile(dir / "err", "1");
+    const DirectoryStatus status = ReadRunStatus(dir.Prefix());
+    ASSERT_TRUE(status.lastRun);
+    EXPECT_EQ(status.lastRun->when, (LogTime{2026, 12, 5, 2, 31}));
+    EXPECT_EQ(status.lastRun->command, "/10-00/");
+    EXPECT_EQ(status.lastRun->errorCode, 38u);
+    EXPECT_EQ(status.outcome, RunOutcome::Failed);
+}
+
 TEST(LogLines, AreReadAsTheLogWritesThem) {
     const auto line = ParseLogLine("05-12-2026,09:53,38,000001,/20-00/D6/;C,0002");
     ASSERT_TRUE(line);
