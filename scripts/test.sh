@@ -4,6 +4,7 @@
 #   release    the README's build command exactly as a user runs it, in build/: warnings
 #              are errors in a git checkout, and any "warning:" in its output fails too
 #   sanitizer  the build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/
+#              (clang)
 #   tests      every test there (ctest); a sanitizer finding fails the run. Among them
 #              packaging.debian_packages builds the Debian packages (scripts/package.sh,
 #              dpkg-buildflags' -O2) and fails on a compiler warning, and demo.* run
@@ -62,8 +63,10 @@ release_build() {
 }
 
 sanitizer_build() {
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKASKOM_SANITIZE=ON \
-          -DKASKOM_BENCH=ON -DKASKOM_WERROR=ON && cmake --build build-test
+    # clang: its sanitizers are at home there, and it compiles this build in about two thirds
+    # of g++'s time; g++ compiles the Release and package builds.
+    cmake -S . -B build-test -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+          -DKASKOM_SANITIZE=ON -DKASKOM_BENCH=ON -DKASKOM_WERROR=ON && cmake --build build-test
 }
 
 run_tests() {
