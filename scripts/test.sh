@@ -4,17 +4,17 @@
 #   release    the README's build command exactly as a user runs it, in build/: warnings
 #              are errors in a git checkout, and any "warning:" in its output fails too
 #   sanitizer  the build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/
-#              (clang)
+#              (clang, unity batches), the fuzz targets among its programs
 #   tests      every test there (ctest); a sanitizer finding fails the run. Among them
 #              packaging.debian_packages builds the Debian packages (scripts/package.sh,
 #              dpkg-buildflags' -O2) and fails on a compiler warning, and demo.* run
 #              scripts/demo.sh
-#   fuzz       every fuzz target for a few seconds (clang build in build-fuzz/)
-# The tests mostly wait (on lines, registers, time-outs) while the release and fuzz stages
-# only compute: those two run beside the sanitizer and tests stages, one after the other, at
-# a lower priority, their output in build-logs/ and shown at the end, so that both cores stay
-# busy. The CPU time beside each stage's wall time tells, on a busy machine, what the stage
-# costs on an idle one: a build takes about its CPU time divided by the cores.
+#   fuzz       every fuzz target of build-test/ for a few seconds
+# The tests mostly wait (on lines, registers, time-outs) while the release build and the
+# fuzzing only compute: release runs beside the sanitizer build and fuzz beside the tests, at
+# a lower priority, their output in build-logs/ and shown at the end, so that both cores
+# stay busy. The CPU time beside each stage's wall time tells, on a busy machine, what the
+# stage costs on an idle one: a build takes about its CPU time divided by the cores.
 # `scripts/test.sh release tests` runs only the stages named (install-deps always runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,11 +62,24 @@ release_build() {
     return "$status"
 }
 
-sanitizer_build() {
+sanitizer_configure() {
     # clang: its sanitizers are at home there, and it compiles this build in about two thirds
-    # of g++'s time; g++ compiles the Release and package builds.
+    # of g++'s time; g++ compiles the Release and package builds, one file at a time, so
+    # every source file is still compiled on its own somewhere. Unity batches compile the
+    # headers and GoogleTest's templates once for several files: half the CPU time. The fuzz
+    # targets share the sanitized libraries instead of a build of their own.
     cmake -S . -B build-test -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-          -DKASKOM_SANITIZE=ON -DKASKOM_BENCH=ON -DKASKOM_WERROR=ON && cmake --build build-test
+          -DCMAKE_UNITY_BUILD=ON -DKASKOM_SANITIZE=ON -DKASKOM_FUZZ=ON -DKASKOM_BENCH=ON \
+          -DKASKOM_WERROR=ON
+}
+
+sanitizer_build() {
+    sanitizer_configure && cmake --build build-test
+}
+
+fuzz_briefly() {
+    if [ ! -f build-test/fuzz_targets.txt ]; then sanitizer_configure || return 1; fi
+    scripts/fuzz.sh --in build-test 8
 }
 
 run_tests() {
@@ -79,23 +92,40 @@ run_tests() {
         ctest --test-dir build-test --output-on-failure -j "$((2 * $(nproc)))" --timeout 300
 }
 
+beside() {  # beside NAME COMMAND...: runs stage NAME in the background at a lower priority
+    local name=$1
+    shift
+    (
+        renice -n 10 "$BASHPID" >/dev/null
+        stage "$name" "$@"
+    ) >"build-logs/$name.log" 2>&1 &
+}
+
+report_beside() {  # report_beside NAME PID: waits for it, shows its stage lines or its failure
+    local name=$1 pid=$2 result=0
+    wait "$pid" || result=$?
+    echo "== beside them: $name (whole output in build-logs/$name.log)"
+    if ((result)); then
+        tail -n 60 "build-logs/$name.log"
+    else
+        grep -E '^(== |fuzz )' "build-logs/$name.log" || true
+    fi
+    return "$result"
+}
+
 stage install-deps scripts/install-deps.sh
 mkdir -p build-logs
-# The compute-only stages, beside the others and at a lower priority (see above).
-(
-    renice -n 10 "$BASHPID" >/dev/null
-    stage release release_build && stage fuzz scripts/fuzz.sh 8
-) >build-logs/beside.log 2>&1 &
-beside=$!
 status=0
-stage sanitizer sanitizer_build && stage tests run_tests || status=$?
-beside_status=0
-wait "$beside" || beside_status=$?
-echo "== beside them (whole output in build-logs/beside.log):"
-if ((beside_status)); then
-    tail -n 60 build-logs/beside.log
+beside release release_build
+release=$!
+if stage sanitizer sanitizer_build; then
+    beside fuzz fuzz_briefly
+    fuzz=$!
+    stage tests run_tests || status=$?
+    report_beside fuzz "$fuzz" || status=1
 else
-    grep -E '^(== |fuzz )' build-logs/beside.log || true
+    status=1
 fi
-((status == 0 && beside_status == 0)) || exit 1
+report_beside release "$release" || status=1
+((status == 0)) || exit 1
 echo "== scripts/test.sh: ${wanted[*]:-every stage} passed in $((SECONDS - started)) s"

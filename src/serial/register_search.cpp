@@ -19,7 +19,7 @@ namespace kaskom {
 namespace {
 
 constexpr std::uint32_t kSearchStartBaud = 57600;
-constexpr auto kDtrSettling = std::chrono::milliseconds(150);
+constexpr auto kSearchDtrSettling = std::chrono::milliseconds(150);
 constexpr std::uint32_t kSearchReadTimeoutMs = 1000;
 constexpr std::uint32_t kFirstAnswerMs = 400;
 constexpr std::uint32_t kSecondAnswerMs = 500;
@@ -73,7 +73,7 @@ bool Answered(BlockProtocol& protocol, std::uint32_t ms) {
 /// register stayed silent. A write that timed out ends the attempt.
 bool EnquireTerminalOne(Session& session, OpenableLine& port, const LineWait& wait) {
     port.SetDtr();  // also with NoDtr: a register may need DTR to answer at all
-    wait(kDtrSettling);
+    wait(kSearchDtrSettling);
     SetSearchedTerminal(session, 1);
     port.SetReadTimeout(kSearchReadTimeoutMs);
     BlockProtocol protocol(session, port);

@@ -8,8 +8,8 @@ namespace {
 
 using namespace telnet;
 
-constexpr std::uint8_t kCr = '\r';
-constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kTelnetCr = '\r';
+constexpr std::uint8_t kTelnetNul = 0;
 
 constexpr std::initializer_list<std::uint8_t> kOursWanted = {kBinary, kSuppressGoAhead,
                                                              kComPortOption};
@@ -45,7 +45,7 @@ void AppendTelnetData(std::span<const std::uint8_t> data, bool binary,
     for (const std::uint8_t byte : data) {
         out.push_back(byte);
         if (byte == kIac) out.push_back(kIac);
-        if (byte == kCr && !binary) out.push_back(kNul);
+        if (byte == kTelnetCr && !binary) out.push_back(kTelnetNul);
     }
 }
 
@@ -56,10 +56,10 @@ void TelnetDecoder::Feed(std::span<const std::uint8_t> bytes, std::vector<std::u
             case State::Data:
                 if (byte == kIac) {
                     state_ = State::Iac;
-                } else if (!(afterCr_ && byte == kNul && !serverBinary_)) {
+                } else if (!(afterCr_ && byte == kTelnetNul && !serverBinary_)) {
                     data.push_back(byte);
                 }
-                afterCr_ = byte == kCr;
+                afterCr_ = byte == kTelnetCr;
                 break;
             case State::SubnegotiationIac:
                 if (byte == kIac) {

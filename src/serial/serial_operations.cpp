@@ -28,7 +28,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr auto kDtrSettling = milliseconds(150);
+constexpr auto kRaisedDtrSettling = milliseconds(150);
 constexpr auto kBeforeReading = milliseconds(100);
 
 void OpenIfNeeded(const Session& session, SerialContext& link, unsigned place) {
@@ -44,7 +44,7 @@ void CloseUnlessKept(Session& session, SerialContext& link) {
 void RaiseDtr(Session& session, SerialContext& link) {
     if (session.settings.NoDtr) return;
     link.port.SetDtr();
-    link.wait(kDtrSettling);
+    link.wait(kRaisedDtrSettling);
 }
 
 /// Shows the transfer icon while it lives, when ShowProgress is on.

@@ -35,7 +35,7 @@ constexpr std::size_t kFlushBytes = 9;
 constexpr std::size_t kFlushBytesWithModem = 512;
 constexpr std::uint32_t kFlushReadMs = 1;
 constexpr std::uint32_t kAfterFlushReadMs = 1000;
-constexpr auto kDtrSettling = std::chrono::milliseconds(10);
+constexpr auto kDtrSettlingOnOpen = std::chrono::milliseconds(10);
 /// How long a serial device server may take to answer the settings of the line.
 constexpr std::uint32_t kNetworkAnswerMs = 3000;
 
@@ -118,7 +118,7 @@ bool SerialPort::OpenPort() {
         return false;
     }
     if (!session_.settings.NoDtr) SetDtr();
-    wait_(kDtrSettling);
+    wait_(kDtrSettlingOnOpen);
     if (session_.settings.ModemUse != 0 && !session_.settings.HangUpCommandRun) {
         const bool connected = DialModem(session_, *this, wait_);
         if (session_.settings.WindowShown) {

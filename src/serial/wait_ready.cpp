@@ -9,10 +9,10 @@ namespace kaskom {
 
 WaitOutcome WaitReady(int fd, short events, int stopFd,
                       std::chrono::steady_clock::time_point deadline) {
-    using Clock = std::chrono::steady_clock;
     for (;;) {
-        const auto now = Clock::now();
-        const auto left = deadline > now ? deadline - now : Clock::duration::zero();
+        const auto now = std::chrono::steady_clock::now();
+        const auto left =
+            deadline > now ? deadline - now : std::chrono::steady_clock::duration::zero();
         const auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
         const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs);
         const timespec timeout{static_cast<time_t>(secs.count()), static_cast<long>(nanos.count())};

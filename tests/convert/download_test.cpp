@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "block_text.h"
 #include "convert/format_selection.h"
 #include "convert/record_readers.h"
 #include "serial_blocks.h"
@@ -12,6 +13,9 @@
 
 namespace kaskom {
 namespace {
+
+using test::Hex;
+using test::Repeat;
 
 using test::FailureText;
 using test::SerialHeaderBlock;
@@ -25,18 +29,6 @@ SetHeader HeaderFor(std::string_view code, int nth = 0) {
     }
     ADD_FAILURE() << "no description " << code;
     return {};
-}
-
-std::string Repeat(std::string_view part, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += part;
-    return out;
-}
-
-std::string Hex(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) AppendByteHex(out, static_cast<std::uint8_t>(c));
-    return out;
 }
 
 std::size_t Lines(std::string_view text) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "block_text.h"
 #include "work_dir_fixture.h"
 
 namespace kaskom {
 namespace {
+
+using test::Repeat;
 
 using test::FailureText;
 
@@ -46,12 +49,6 @@ SetHeader Record(const std::string& code, const std::string& sizes) {
 }
 SetHeader Stream(const std::string& code) {
     return Header("00", code, "");
-}
-
-std::string Repeat(const std::string& part, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += part;
-    return out;
 }
 
 std::string Outcome(const SetHeader& header, std::string_view table = FormatTable()) {

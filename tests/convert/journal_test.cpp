@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "block_text.h"
 #include "blocks/hex.h"
 #include "convert/download.h"
 #include "convert/journal_digest.h"
@@ -13,11 +14,10 @@
 namespace kaskom {
 namespace {
 
-using test::FailureText;
+using test::Block;
+using test::Hex;
 
-std::string Block(const std::string& body) {
-    return "\x02" + body + BlockChecksum(body) + "\r";
-}
+using test::FailureText;
 
 SetHeader JournalHeader(const char* size0 = "1E") {
     SetHeader header;
@@ -46,12 +46,6 @@ std::string Control(unsigned lines) {
     bytes[27] = 0x02;
     bytes[29] = static_cast<char>(lines + 1);
     return bytes;
-}
-
-std::string Hex(std::string_view bytes) {
-    std::string hex;
-    for (const char c : bytes) AppendByteHex(hex, static_cast<std::uint8_t>(c));
-    return hex;
 }
 
 /// A serial data block carrying `records`.

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "block_text.h"
 #include "blocks/hex.h"
 #include "blocks/work_file.h"
 #include "convert/download.h"
@@ -17,6 +18,8 @@
 
 namespace kaskom {
 namespace {
+
+using test::Hex;
 
 /// Random record bytes for one walk of `items` (an ExpandedTemplate), in forms that survive
 /// the round trip: sign digits 0 or D, no LF in texts, zero bits outside B groups, P zero.
@@ -71,12 +74,6 @@ std::string RecordFor(std::string_view items, std::mt19937& random) {
         pos = end + 1;
     }
     return bytes;
-}
-
-std::string Hex(std::string_view bytes) {
-    std::string hex;
-    for (const char c : bytes) AppendByteHex(hex, static_cast<std::uint8_t>(c));
-    return hex;
 }
 
 /// The data digits of the blocks after the header block of an upload work file.

@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "block_text.h"
 #include "blocks/block_framing.h"
 #include "work_dir_fixture.h"
 
 namespace kaskom {
 namespace {
+
+using test::Hex;
 
 /// A conversion of the current command's data file "NAME.dat".
 class TextLineBlocksTest : public test::WorkDirTest {
@@ -21,16 +24,6 @@ class TextLineBlocksTest : public test::WorkDirTest {
         session.command.DataFileName = dataName + ".dat";
     }
 };
-
-std::string Hex(std::string_view text) {
-    std::string hex;
-    for (const char c : text) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[static_cast<unsigned char>(c) & 15];
-    }
-    return hex;
-}
 
 TEST_F(TextLineBlocksTest, TextLinesArePaddedSplitAndGatheredInBlocksOf24) {
     std::string text = "Prvni\r\n\r\n\n";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "block_text.h"
 #include "blocks/hex.h"
 #include "blocks/work_file.h"
 #include "convert/format_selection.h"
@@ -12,6 +13,8 @@
 namespace kaskom {
 namespace {
 
+using test::Block;
+
 using test::FailureText;
 
 const FormatTableEntry& Entry(std::string_view code) {
@@ -19,10 +22,6 @@ const FormatTableEntry& Entry(std::string_view code) {
         if (e.FileCode == code) return e;
     }
     throw std::runtime_error("no such code");
-}
-
-std::string Block(const std::string& body) {
-    return "\x02" + body + BlockChecksum(body) + "\r";
 }
 
 class UploadTest : public test::WorkDirTest {

@@ -10,8 +10,7 @@ namespace kaskom::test {
 
 bool AwaitInDirectory(const std::filesystem::path& dir, const std::function<bool()>& ready,
                       std::chrono::milliseconds wait) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + wait;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     const int watch = ::inotify_init1(IN_CLOEXEC);
     if (watch < 0) return false;
     // Watching starts before the first look, so no change can fall between the two.
@@ -22,8 +21,8 @@ bool AwaitInDirectory(const std::filesystem::path& dir, const std::function<bool
             found = true;
             break;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd entry{watch, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
         std::array<char, 4096> events{};

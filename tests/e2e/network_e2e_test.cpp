@@ -11,6 +11,7 @@
 #include "ser2net_server.h"
 #include "serial_run.h"
 #include "support/golden.h"
+#include "support/sanitizers.h"
 
 namespace kaskom::test {
 namespace {
@@ -93,10 +94,8 @@ TEST_F(NetworkEndToEnd, AServerThatFloodsTheNegotiationEndsTheRunInTimeWithLittl
         const long peak = PeakKib(result.errorOutput);
         // Whatever the server sends, the run holds hardly more than a refused one.
         EXPECT_LT(peak, baseline + 4 * 1024) << result.errorOutput;
-#if !defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer's shadow memory alone makes a sanitized run larger.
-        EXPECT_LT(peak, 32 * 1024) << result.errorOutput;
-#endif
+        if (!kAddressSanitizer) EXPECT_LT(peak, 32 * 1024) << result.errorOutput;
         EXPECT_FALSE(Exists("P_TAX.dat"));
     }
 }

@@ -13,13 +13,16 @@
 #include "pty_register.h"
 #include "serial/register_search.h"
 #include "serial/serial_port.h"
+#include "support/current_directory.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
 namespace {
 
-constexpr const char* kSerial = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
-constexpr const char* kNetwork = "10.0.0.1,10.0.0.2,era\r\n/20-00/D6/;P_TAX\r\n";
+using test::CurrentDirectory;
+
+constexpr const char* kSerialJob = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
+constexpr const char* kNetworkJob = "10.0.0.1,10.0.0.2,era\r\n/20-00/D6/;P_TAX\r\n";
 
 /// Points every COM port but `except` at a device that does not exist, and restores the
 /// environment afterwards.
@@ -51,18 +54,6 @@ class AbsentPorts {
     bool set_[100] = {};
 };
 
-class CurrentDirectory {
-  public:
-    explicit CurrentDirectory(const std::filesystem::path& dir)
-        : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~CurrentDirectory() { std::filesystem::current_path(saved_); }
-
-  private:
-    std::filesystem::path saved_;
-};
-
 class RegisterSearchPtyTest : public ::testing::Test {
   protected:
     RegisterSearchPtyTest() : session(output), cwd(dir.Path()) {
@@ -79,13 +70,13 @@ class RegisterSearchPtyTest : public ::testing::Test {
 
 TEST_F(RegisterSearchPtyTest, NoPortAtAllCostsNoWaitingAndTouchesOnlyFind) {
     AbsentPorts absent;
-    dir.Write("job.cmd", kSerial);
+    dir.Write("job.cmd", kSerialJob);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunFindMode(session), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::seconds(3));  // no enquiry wait
     EXPECT_EQ(dir.Read("find"), "NE\r\n");
-    EXPECT_EQ(dir.Read("job.cmd"), kSerial);
+    EXPECT_EQ(dir.Read("job.cmd"), kSerialJob);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         ++entries;
@@ -96,8 +87,8 @@ TEST_F(RegisterSearchPtyTest, NoPortAtAllCostsNoWaitingAndTouchesOnlyFind) {
 TEST_F(RegisterSearchPtyTest, FindsARegisterOnAPseudoTerminal) {
     AbsentPorts absent(3);
     test::PtyRegister reg(3, B38400, "000001", "00AB000102030405060708090A0B0C0D0E0F1011");
-    dir.Write("job.cmd", kSerial);
-    dir.Write("net.cmd", kNetwork);
+    dir.Write("job.cmd", kSerialJob);
+    dir.Write("net.cmd", kNetworkJob);
     SerialPort port(session);
     const LineWait noPause = [](std::chrono::milliseconds) {};
 
@@ -109,7 +100,7 @@ TEST_F(RegisterSearchPtyTest, FindsARegisterOnAPseudoTerminal) {
     EXPECT_EQ(dir.Read("sts.dat"),
               "00AB,00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,11\r\n");
     EXPECT_EQ(dir.Read("job.cmd"), "000001,3,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
-    EXPECT_EQ(dir.Read("net.cmd"), kNetwork);
+    EXPECT_EQ(dir.Read("net.cmd"), kNetworkJob);
 }
 
 }  // namespace

@@ -15,30 +15,20 @@
 #include "core/session.h"
 #include "jobs/command_file_rewrite.h"
 #include "search_fakes.h"
+#include "support/current_directory.h"
 #include "support/failure_of.h"
 #include "support/temp_dir.h"
 
 namespace kaskom {
 namespace {
 
+using test::CurrentDirectory;
+
 constexpr const char* kSerial = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
 constexpr const char* kNetwork = "192.168.1.10,192.168.1.20,era\r\n/20-00/D6/;P_TAX\r\n";
 constexpr const char* kSdCard = "SDCARD,,,,era\r\n/20-00/D6/;P_TAX\r\n";
 constexpr const char* kStatusLine =
     "0001,00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,11\r\n";
-
-/// Runs the test inside its temporary directory: the verdict file goes to the current one.
-class CurrentDirectory {
-  public:
-    explicit CurrentDirectory(const std::filesystem::path& dir)
-        : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~CurrentDirectory() { std::filesystem::current_path(saved_); }
-
-  private:
-    std::filesystem::path saved_;
-};
 
 class RegisterSearchTest : public ::testing::Test {
   protected:

@@ -15,9 +15,6 @@
 namespace kaskom::test {
 namespace {
 
-using Raised = std::pair<std::uint32_t, std::uint32_t>;
-constexpr Raised kNoError{0, 0};
-
 class SimDownloadTest : public SimFixture {
   protected:
     void Name(const std::string& name) {

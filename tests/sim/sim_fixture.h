@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -22,6 +23,10 @@ namespace kaskom::test {
 
 /// The port number the tests give the pty; KASKOM_COM<n> names its device.
 inline constexpr std::uint32_t kSimPort = 97;
+
+/// The error code and place a statement raised; {0, 0} when it raised nothing.
+using Raised = std::pair<std::uint32_t, std::uint32_t>;
+inline constexpr Raised kNoError{0, 0};
 
 class SimFixture : public ::testing::Test {
   protected:

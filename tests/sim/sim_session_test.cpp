@@ -20,9 +20,6 @@ using sim::AnswerKind;
 using sim::DataSet;
 using sim::Faults;
 
-using Raised = std::pair<std::uint32_t, std::uint32_t>;
-constexpr Raised kNoError{0, 0};
-
 std::string Body(const std::string& block) {
     return block.substr(2, block.size() - 5);
 }

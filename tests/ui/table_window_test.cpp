@@ -273,11 +273,6 @@ TEST_F(TableTest, CsvExportAndImportIntoTheOpenTable) {
     EXPECT_EQ(Cell(table, 2, price), "2590");
 }
 
-/// COM1 of this process names a device for the length of a test.
-struct Com1 : ScopedEnv {
-    explicit Com1(const std::string& device) : ScopedEnv("KASKOM_COM1", device) {}
-};
-
 class TableJobsTest : public TableTest {
   protected:
     TableJobsTest() {
@@ -294,7 +289,7 @@ TEST_F(TableJobsTest, SentPricesAreWhatTheRegisterHoldsAndReadsBack) {
     sim::SimOptions options;
     options.memoryDir = dir / "register";
     sim::SimulatorThread sim(options);
-    Com1 com1(sim.DevicePath());
+    const ScopedEnv com1("KASKOM_COM1", sim.DevicePath());
     TableWindow& table = Open();
     const int price = Column(table, "price_1");
     ASSERT_TRUE(table.Model().setData(table.Model().index(0, price), "2190"));
@@ -333,7 +328,7 @@ TEST_F(TableJobsTest, StatusScreenOffersADownloadedFileAsATable) {
     sim::SimOptions options;
     options.memoryDir = dir / "register";
     sim::SimulatorThread sim(options);
-    Com1 com1(sim.DevicePath());
+    const ScopedEnv com1("KASKOM_COM1", sim.DevicePath());
     dir.Write("t.cmd", "000001,1,7,1,era\r\n/20-00/11/;PLU\r\n");
     session.settings.CommandFileName = "t.cmd";
     window->CommunicateCurrent();

@@ -19,11 +19,6 @@
 namespace kaskom::test {
 namespace {
 
-/// COM1 of this process names a device for the length of a test.
-struct Com1 : ScopedEnv {
-    explicit Com1(const std::string& device) : ScopedEnv("KASKOM_COM1", device) {}
-};
-
 /// Counts the turns of the GUI thread's event loop: a timer that only fires while the loop
 /// runs.
 class LoopTurns {
@@ -91,7 +86,7 @@ TEST_F(JobsTest, LockWaitKeepsTheWindowTurningAndZrusitStopsItWithoutAWrite) {
     // The next job runs as soon as the other run has let go.
     otherRun.reset();
     session.settings.CommandFileName = "t.cmd";
-    Com1 com1((dir / "no-such-device").string());
+    const ScopedEnv com1("KASKOM_COM1", (dir / "no-such-device").string());
     window->CommunicateCurrent();
     ASSERT_TRUE(JobOver());
     EXPECT_EQ(session.exit.Code(), 92);  // it ran: the port is missing
@@ -102,7 +97,7 @@ TEST_F(JobsTest, UtilityWaitingOnASilentRegisterTurnsAndZrusitLogs67) {
     options.memoryDir = dir / "register";
     options.faults.block = *sim::ParseFault("silence:always");
     sim::SimulatorThread sim(options);
-    Com1 com1(sim.DevicePath());
+    const ScopedEnv com1("KASKOM_COM1", sim.DevicePath());
     LoopTurns loop;
     window->Action("dateTime")->trigger();  // the clock goes to the register
     ASSERT_TRUE(Bar().isVisible());
@@ -132,7 +127,7 @@ TEST_F(JobsTest, TransferProgressReachesTheBar) {
     sim::SimOptions options;
     options.memoryDir = dir / "register";
     sim::SimulatorThread sim(options);
-    Com1 com1(sim.DevicePath());
+    const ScopedEnv com1("KASKOM_COM1", sim.DevicePath());
     dir.Write("t.cmd", "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n");
     session.settings.CommandFileName = "t.cmd";
     QSignalSpy progress(&output, &QtOutput::TransferProgressed);
@@ -153,8 +148,8 @@ TEST_F(JobsTest, TransferProgressReachesTheBar) {
 }
 
 TEST_F(JobsTest, RewriteWaitsForTheDirectoryWhileTheWindowTurns) {
-    constexpr const char* kSerial = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
-    dir.Write("a.cmd", kSerial);
+    constexpr const char* kSerialJob = "000001,1,7,1,era\r\n/20-00/D6/;P_TAX\r\n";
+    dir.Write("a.cmd", kSerialJob);
     int dialogs = 0;
     boxes.HandleDialogs([&](QDialog* dialog) {
         ++dialogs;
@@ -169,7 +164,7 @@ TEST_F(JobsTest, RewriteWaitsForTheDirectoryWhileTheWindowTurns) {
     const int before = loop.Turns();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loop.Turns() > before + 3; }, 5000));
     EXPECT_EQ(dialogs, 0);  // asked only once the directory is the job's
-    EXPECT_EQ(dir.Read("a.cmd"), kSerial);
+    EXPECT_EQ(dir.Read("a.cmd"), kSerialJob);
 
     otherRun.reset();
     ASSERT_TRUE(JobOver());
@@ -182,7 +177,7 @@ TEST_F(JobsTest, SearchNamesPortAndSpeedInTheBar) {
     sim::SimOptions options;
     options.memoryDir = dir / "register";
     sim::SimulatorThread sim(options);
-    Com1 com1(sim.DevicePath());
+    const ScopedEnv com1("KASKOM_COM1", sim.DevicePath());
     QSignalSpy attempts(&output, &QtOutput::SearchProgressed);
     QStringList shown;  // what the bar showed right after each line, on the GUI thread
     QObject::connect(
@@ -202,7 +197,7 @@ TEST_F(JobsTest, SearchNamesPortAndSpeedInTheBar) {
 }
 
 TEST_F(JobsTest, FailingUtilityShowsItsBoxBeforeTheProgramEnds) {
-    Com1 com1((dir / "no-such-device").string());
+    const ScopedEnv com1("KASKOM_COM1", (dir / "no-such-device").string());
     window->Action("dateTime")->trigger();
     ASSERT_TRUE(JobOver());
     ASSERT_EQ(boxes.Texts().size(), 1);

@@ -51,11 +51,6 @@ sim::SimOptions RegisterIn(const std::filesystem::path& memory) {
     return options;
 }
 
-/// COM1 of this process names a device for the length of a test.
-struct Com1 : ScopedEnv {
-    explicit Com1(const std::string& device) : ScopedEnv("KASKOM_COM1", device) {}
-};
-
 class RunTest : public WindowTest {
   protected:
     RunTest() {
@@ -67,7 +62,7 @@ class RunTest : public WindowTest {
 
 TEST_F(RunTest, CtrlORunsTheChosenCommandFileAgainstTheRegister) {
     sim::SimulatorThread sim(RegisterIn(dir / "register"));
-    Com1 com1(sim.DevicePath());
+    const ScopedEnv com1("KASKOM_COM1", sim.DevicePath());
     session.settings.Debug = true;  // the run prints its steps on the status screen
     session.settings.CommandDelay = 100;
     dir.Write("t.cmd", kJob);
@@ -157,7 +152,7 @@ int RunProgramWithWindow(const std::vector<std::string>& args,
 TEST(WindowProgramTest, WorkerFailureShowsItsBoxThenEndsWithItsCode) {
     TempDir dir;
     dir.Write("t.cmd", kJob);
-    Com1 com1((dir / "no-such-device").string());
+    const ScopedEnv com1("KASKOM_COM1", (dir / "no-such-device").string());
     BoxWatcher boxes;
     const int code = RunProgramWithWindow({dir.Prefix() + "kaskom", "t.cmd", "/window"});
     EXPECT_EQ(code, 92);
@@ -206,7 +201,7 @@ TEST_P(SingleActionWindowTest, WindowPaintsAtOnceTheBoxComesOverItAndClosingItEn
     // The port names no device. The action runs as a job once the event loop turns, so the
     // window paints first, a failure's box comes over it, and its OK ends the program.
     TempDir dir;
-    Com1 com1((dir / "no-such-device").string());
+    const ScopedEnv com1("KASKOM_COM1", (dir / "no-such-device").string());
     BoxWatcher boxes;
     FirstPaint paint(boxes);
     const auto start = std::chrono::steady_clock::now();
@@ -245,7 +240,7 @@ TEST_P(ErrorEndSaveTest, AFailingJobAsksAboutTypedTextBeforeTheWindowEnds) {
     // Text typed, then a job that fails: its box, then the save question; Cancel keeps the
     // window open, and closing it then ends with the job's code.
     TempDir dir;
-    Com1 com1((dir / "no-such-device").string());
+    const ScopedEnv com1("KASKOM_COM1", (dir / "no-such-device").string());
     BoxWatcher boxes;
     boxes.Answer(QMessageBox::Ok);
     boxes.Answer(GetParam().answer);
@@ -283,7 +278,7 @@ TEST(WindowProgramTest, AWindowClosedDuringAJobEndsWithTheJobsCodeAndNoBox) {
     // The job waits for the directory when the window is closed; then it runs and fails.
     TempDir dir;
     dir.Write("t.cmd", kJob);
-    Com1 com1((dir / "no-such-device").string());
+    const ScopedEnv com1("KASKOM_COM1", (dir / "no-such-device").string());
     std::optional<ProgramDirLock> otherRun(std::in_place, dir.Prefix());
     BoxWatcher boxes;
     QTimer closeWhenWaiting;
@@ -313,7 +308,7 @@ struct JobWithRegister {
     }
     TempDir dir;
     sim::SimulatorThread sim{RegisterIn(dir / "register")};
-    Com1 com1{sim.DevicePath()};
+    ScopedEnv com1{"KASKOM_COM1", sim.DevicePath()};
 };
 
 TEST(WindowProgramTest, ReportedBackgroundRunEndsByItselfAfterItsBox) {
