@@ -11,9 +11,10 @@
 #              scripts/demo.sh
 #   fuzz       every fuzz target of build-test/ for a few seconds
 # The tests mostly wait (on lines, registers, time-outs) while the release build and the
-# fuzzing only compute: release runs beside the sanitizer build and fuzz beside the tests, at
-# a lower priority, their output in build-logs/ and shown at the end, so that both cores
-# stay busy. The CPU time beside each stage's wall time tells, on a busy machine, what the
+# fuzzing only compute: release runs beside the sanitizer build and the tests at a lower
+# priority, fuzz beside the tests (at theirs: it runs for a fixed time and should get its
+# share of it), their output in build-logs/ and shown at the end, so that both cores stay
+# busy. The CPU time beside each stage's wall time tells, on a busy machine, what the
 # stage costs on an idle one: a build takes about its CPU time divided by the cores.
 # `scripts/test.sh release tests` runs only the stages named (install-deps always runs).
 set -euo pipefail
@@ -92,11 +93,11 @@ run_tests() {
         ctest --test-dir build-test --output-on-failure -j "$((2 * $(nproc)))" --timeout 300
 }
 
-beside() {  # beside NAME COMMAND...: runs stage NAME in the background at a lower priority
-    local name=$1
-    shift
+beside() {  # beside NAME NICENESS COMMAND...: runs stage NAME in the background
+    local name=$1 niceness=$2
+    shift 2
     (
-        renice -n 10 "$BASHPID" >/dev/null
+        renice -n "$niceness" "$BASHPID" >/dev/null
         stage "$name" "$@"
     ) >"build-logs/$name.log" 2>&1 &
 }
@@ -116,10 +117,10 @@ report_beside() {  # report_beside NAME PID: waits for it, shows its stage lines
 stage install-deps scripts/install-deps.sh
 mkdir -p build-logs
 status=0
-beside release release_build
+beside release 10 release_build
 release=$!
 if stage sanitizer sanitizer_build; then
-    beside fuzz fuzz_briefly
+    beside fuzz 0 fuzz_briefly
     fuzz=$!
     stage tests run_tests || status=$?
     report_beside fuzz "$fuzz" || status=1

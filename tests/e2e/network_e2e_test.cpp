@@ -95,7 +95,9 @@ TEST_F(NetworkEndToEnd, AServerThatFloodsTheNegotiationEndsTheRunInTimeWithLittl
         // Whatever the server sends, the run holds hardly more than a refused one.
         EXPECT_LT(peak, baseline + 4 * 1024) << result.errorOutput;
         // AddressSanitizer's shadow memory alone makes a sanitized run larger.
-        if (!kAddressSanitizer) EXPECT_LT(peak, 32 * 1024) << result.errorOutput;
+        if (!kAddressSanitizer) {
+            EXPECT_LT(peak, 32 * 1024) << result.errorOutput;
+        }
         EXPECT_FALSE(Exists("P_TAX.dat"));
     }
 }
