@@ -258,6 +258,7 @@ std::optional<int> RunTableMode(std::span<const std::string> args, int outFd, st
     std::string error;
     const std::optional<TableArgs> parsed = ParseTableArgs(args, error);
     if (!parsed) return std::nullopt;
+    if (error.empty()) error = DirectoryProblem(parsed->Directory).value_or("");
     if (!error.empty()) {  // as the normal command line reports its errors
         std::fprintf(err, "kaskom: %s\n%s", error.c_str(), UsageText().c_str());
         return kUsageExitCode;

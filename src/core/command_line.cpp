@@ -157,19 +157,6 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-/// The directory -C or KASKOM_DIR names must exist: a run must not write somewhere else.
-std::optional<std::string> DirectoryProblem(const std::optional<std::string>& named) {
-    if (named) {
-        if (!IsDirectory(*named)) return "-C " + *named + ": not a directory";
-        return std::nullopt;
-    }
-    const char* env = std::getenv("KASKOM_DIR");
-    if (env != nullptr && *env != '\0' && !IsDirectory(env)) {
-        return "KASKOM_DIR=" + std::string(env) + ": not a directory";
-    }
-    return std::nullopt;
-}
-
 /// Sets the run's mode; a second, different mode is an error.
 bool TakeMode(DashOptions& taken, CommandLineAction mode, std::string_view spelling) {
     if (taken.mode != CommandLineAction::Run && taken.mode != mode) {
@@ -273,6 +260,18 @@ CommandLineOutcome ModeOutcome(Session& session, DashOptions& dash) {
 }
 
 }  // namespace
+
+std::optional<std::string> DirectoryProblem(const std::optional<std::string>& named) {
+    if (named) {
+        if (!IsDirectory(*named)) return "-C " + *named + ": not a directory";
+        return std::nullopt;
+    }
+    const char* env = std::getenv("KASKOM_DIR");
+    if (env != nullptr && *env != '\0' && !IsDirectory(env)) {
+        return "KASKOM_DIR=" + std::string(env) + ": not a directory";
+    }
+    return std::nullopt;
+}
 
 std::span<const LongOption> LinuxOptions() {
     return kLinuxOptions;

@@ -20,6 +20,7 @@
 // -C DIR or a KASKOM_DIR that names no directory.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,11 @@ inline constexpr std::size_t kMaxCommandLine = 1023;
 /// A too long line shows "Prilis dlouhy prikazovy radek." and gives Exit 501; a line of
 /// nothing but options (no program name either) gives Exit 502.
 CommandLineOutcome ParseCommandLine(Session& session, std::span<const std::string> args);
+
+/// Why the directory -C names (`named`), or else KASKOM_DIR, cannot be the program
+/// directory ("-C DIR: not a directory"), or nothing when it can or neither names one: a run
+/// must not write somewhere else.
+std::optional<std::string> DirectoryProblem(const std::optional<std::string>& named);
 
 /// The usage text printed by --help and in windowed mode without a window; `program` is the
 /// name it shows ("kaskom", "kaskom-gui").

@@ -163,6 +163,19 @@ TEST_F(TableModesTest, UnreadableFilesEndWithTwo) {
     EXPECT_EQ(dir.Read("P_PLU.dat"), Fixture("register/11.dat"));
 }
 
+TEST_F(TableModesTest, ADirectoryThatIsNoneIsAUsageError) {
+    // The last -C holds, as on the normal command line.
+    for (const char* mode : {"--export", "--plu-sales"}) {
+        const ModeRun run = Run({mode, "-C", "/no/such/dir", "P_PLU.dat"});
+        EXPECT_EQ(run.code, 2) << mode;
+        EXPECT_EQ(run.err.rfind("kaskom: -C /no/such/dir: not a directory\n", 0), 0u) << run.err;
+    }
+    dir.Write("t.csv", Run({"--export", "P_PLU.dat"}).out);
+    EXPECT_EQ(Run({"--import", (dir / "t.csv").string(), "-C", "/no/such/dir", "P_PLU.dat"}).code,
+              2);
+    EXPECT_EQ(dir.Read("P_PLU.dat"), Fixture("register/11.dat"));
+}
+
 TEST_F(TableModesTest, NamesFileRenamesColumns) {
     dir.Write("kaskom-columns.txt", "# our names\n11 g1_1 department\n");
     EXPECT_EQ(Run({"--export", "P_PLU.dat"}).out.substr(0, 21), "code,department,g1_2_");
