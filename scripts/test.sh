@@ -65,10 +65,10 @@ release_build() {
 
 sanitizer_configure() {
     # clang: its sanitizers are at home there, and it compiles this build in about two thirds
-    # of g++'s time; g++ compiles the Release and package builds, one file at a time, so
-    # every source file is still compiled on its own somewhere. Unity batches compile the
-    # headers and GoogleTest's templates once for several files: half the CPU time. The fuzz
-    # targets share the sanitized libraries instead of a build of their own.
+    # of g++'s time; g++ compiles the Release build (one file at a time, so every source
+    # file is still compiled on its own somewhere) and the package build. Unity batches
+    # compile the headers and GoogleTest's templates once for several files: half the CPU
+    # time. The fuzz targets share the sanitized libraries instead of a build of their own.
     cmake -S . -B build-test -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
           -DCMAKE_UNITY_BUILD=ON -DKASKOM_SANITIZE=ON -DKASKOM_FUZZ=ON -DKASKOM_BENCH=ON \
           -DKASKOM_WERROR=ON

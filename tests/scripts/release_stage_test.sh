@@ -2,8 +2,9 @@
 # release_stage_test.sh SOURCE-DIR
 #
 # scripts/test.sh's release stage runs the README's build command and fails when the Release
-# build warns, also where warnings are not errors (a tree without .git): cmake and ninja are stand-ins on PATH that print
-# what a compiler would, so the check runs in a second, not a whole build.
+# build warns, also where warnings are not errors (a tree without .git): cmake and ninja are
+# stand-ins on PATH that print what a compiler would, so the check runs in a second, not a
+# whole build.
 set -euo pipefail
 src=$(cd "$1" && pwd)
 tmp=$(mktemp -d)
